@@ -1,0 +1,55 @@
+#include "engine/engine_state.h"
+
+#include "engine/engine_paths.h"
+#include "engine/json_reply.h"
+
+namespace Glimtak {
+
+EngineState& Engine() {
+    static EngineState state;
+    return state;
+}
+
+ImageSummary CurrentImageSummary(EngineState& state) {
+    const std::lock_guard guard(state.imageLock);
+    // No capture is held by this engine, so there is never a current image to report.
+    return ImageSummary{};
+}
+
+void EnsureEngineStarted() {}
+
+std::u16string StatePayload(EngineState& state) {
+    const SnapSettings& settings = state.settings;
+    JsonMembers settingsMembers;
+    settingsMembers.Integer("mode", settings.mode);
+    settingsMembers.Integer("delay", settings.delay);
+    settingsMembers.Boolean("cursor", settings.cursor);
+    settingsMembers.Integer("format", settings.format);
+    settingsMembers.Integer("quality", settings.quality);
+    settingsMembers.Utf8String("saveDir", settings.saveDir);
+    settingsMembers.Utf8String("template", settings.nameTemplate);
+    settingsMembers.Utf8String("effectiveDir",
+                               settings.saveDir.empty() ? DefaultSaveDir() : settings.saveDir);
+
+    const ImageSummary image = CurrentImageSummary(state);
+    std::string previewDir;
+    {
+        const std::lock_guard guard(state.imageLock);
+        previewDir = state.previewFolder;
+    }
+    if (previewDir.empty())
+        previewDir = PreviewFolder();
+    JsonMembers imageMembers;
+    imageMembers.Boolean("has", image.has);
+    imageMembers.Integer("width", image.width);
+    imageMembers.Integer("height", image.height);
+    imageMembers.Utf8String("previewDir", previewDir);
+    imageMembers.Raw("previewFile", u"\"preview.png\"");
+
+    JsonMembers payload;
+    payload.Raw("settings", u"{" + settingsMembers.Text() + u"}");
+    payload.Raw("image", u"{" + imageMembers.Text() + u"}");
+    return payload.Text();
+}
+
+}  // namespace Glimtak

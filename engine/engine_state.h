@@ -1,0 +1,36 @@
+#pragma once
+// The engine's process-wide state and the "settings" and "image" members that most replies carry.
+// Lock order: engineLock, then imageLock; imageLock is never held while waiting for engineLock.
+
+#include <mutex>
+#include <string>
+
+#include "engine/snap_settings.h"
+
+namespace Glimtak {
+
+struct EngineState {
+    std::mutex engineLock;  // serialises commands and guards settings
+    SnapSettings settings;
+    std::mutex imageLock;       // guards the current capture and the preview paths below
+    std::string previewFolder;  // UTF-8; empty until a preview has been written
+    std::string previewFile;    // UTF-8 full path of the last preview; empty after "clear"
+};
+
+EngineState& Engine();
+
+// What replies report of the current capture. Takes imageLock.
+struct ImageSummary {
+    bool has = false;
+    int width = 0;
+    int height = 0;
+};
+ImageSummary CurrentImageSummary(EngineState& state);
+
+// "settings":{...},"image":{...} for the given state. Caller holds engineLock.
+std::u16string StatePayload(EngineState& state);
+
+// Starts the native companion thread once, when the build has one.
+void EnsureEngineStarted();
+
+}  // namespace Glimtak

@@ -1,0 +1,42 @@
+#pragma once
+// The engine's JSON replies: one UTF-16 object whose first member is "ok", copied into the
+// caller's buffer.
+
+#include <string>
+#include <string_view>
+
+namespace Glimtak {
+
+// Short escapes for tab, line feed, carriage return, quote and backslash; \uXXXX for the other
+// units below 0x20; everything else, "/" and lone surrogates included, unchanged.
+std::u16string JsonEscape(std::u16string_view text);
+std::u16string JsonQuote(std::u16string_view text);
+
+// The same for texts the engine keeps in UTF-8; invalid sequences become U+FFFD.
+std::u16string JsonQuoteUtf8(std::string_view text);
+
+// Copies reply into out: nothing for a null buffer or a capacity of 0 or less, otherwise as many
+// units as fit before a terminating 0. Truncation is silent.
+void CopyReplyOut(std::u16string_view reply, char16_t* out, int capacity);
+
+// {"ok":true[,payload]}; returns 0.
+int OkReply(char16_t* out, int capacity, std::u16string_view payload);
+
+// {"ok":false,"message":...} with a UTF-8 message; returns code.
+int ErrorReply(char16_t* out, int capacity, int code, std::string_view message);
+
+// Builds a run of JSON members without braces, separated by commas.
+class JsonMembers {
+public:
+    void Integer(std::string_view name, long long value);
+    void Boolean(std::string_view name, bool value);
+    void Utf8String(std::string_view name, std::string_view utf8);
+    void Raw(std::string_view name, std::u16string_view json);
+    const std::u16string& Text() const { return text_; }
+
+private:
+    void Name(std::string_view name);
+    std::u16string text_;
+};
+
+}  // namespace Glimtak

@@ -1,0 +1,73 @@
+#include "engine/run_ui_command.h"
+
+#include <new>
+#include <string_view>
+
+#include "engine/command_split.h"
+#include "engine/engine_state.h"
+#include "engine/json_reply.h"
+
+namespace Glimtak {
+namespace {
+
+using Handler = int (*)(EngineState& state, const Tokens& tokens, char16_t* out, int capacity);
+
+struct CommandRow {
+    std::u16string_view word;
+    Handler handler;
+    bool takesLock;      // runs entirely under engineLock
+    bool loadsSettings;  // LoadSettingsOnce first
+    bool startsEngine;   // then EnsureEngineStarted
+};
+
+int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    return OkReply(out, capacity, StatePayload(state));
+}
+
+int ChangeSettings(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
+    ApplySettingsOptions(tokens, state.settings);
+    StoreSettings(state.settings);
+    return OkReply(out, capacity, StatePayload(state));
+}
+
+constexpr CommandRow kCommands[] = {
+    {u"init", ReportState, true, true, true},
+    {u"state", ReportState, true, true, true},
+    {u"settings", ChangeSettings, true, true, true},
+};
+
+constexpr std::string_view kUnknownCommand = "未知命令";
+
+int Dispatch(const char16_t* args, char16_t* out, int capacity) {
+    const Tokens tokens = SplitUiArguments(args);
+    if (tokens.size() < 2)
+        return ErrorReply(out, capacity, 2, kUnknownCommand);
+    for (const CommandRow& row : kCommands) {
+        if (tokens[1] != row.word)
+            continue;
+        EngineState& state = Engine();
+        if (!row.takesLock)
+            return row.handler(state, tokens, out, capacity);
+        const std::lock_guard guard(state.engineLock);
+        if (row.loadsSettings)
+            LoadSettingsOnce(state.settings);
+        if (row.startsEngine)
+            EnsureEngineStarted();
+        return row.handler(state, tokens, out, capacity);
+    }
+    return ErrorReply(out, capacity, 2, kUnknownCommand);
+}
+
+}  // namespace
+
+int RunUiCommand(const char16_t* args, char16_t* out, int capacity) {
+    try {
+        return Dispatch(args, out, capacity);
+    } catch (const std::bad_alloc&) {
+        // The runner must see a reply; this one is copied without allocating.
+        CopyReplyOut(u"{\"ok\":false,\"message\":\"内存不足\"}", out, capacity);
+        return 2;
+    }
+}
+
+}  // namespace Glimtak

@@ -1,0 +1,39 @@
+#include "imaging/directory_chain.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+
+namespace Glimtak {
+namespace {
+
+constexpr std::size_t kMaxPathBytes = 519;
+
+bool PathExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool CreateDirectoryChain(const char* utf8Path) {
+    if (utf8Path == nullptr || *utf8Path == 0)
+        return false;
+    const std::string_view full(utf8Path);
+    if (PathExists(ToWide(Utf8ToUtf16(full))))
+        return true;
+    const std::string_view path = full.substr(0, Utf8BoundaryPrefix(full, kMaxPathBytes));
+    // Separators before the fourth character belong to a drive root such as C:\ .
+    for (std::size_t i = 3; i < path.size(); ++i) {
+        if (path[i] == '\\' || path[i] == '/') {
+            CreateDirectoryW(ToWide(Utf8ToUtf16(path.substr(0, i))).c_str(), nullptr);
+        }
+    }
+    const std::wstring whole = ToWide(Utf8ToUtf16(path));
+    CreateDirectoryW(whole.c_str(), nullptr);
+    return PathExists(whole);
+}
+
+}  // namespace Glimtak

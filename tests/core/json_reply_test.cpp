@@ -1,0 +1,81 @@
+#include "engine/json_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Glimtak {
+namespace {
+
+TEST(JsonEscape, EscapesOnlyWhatJsonNeeds) {
+    const struct {
+        std::u16string text;
+        std::u16string expected;
+    } cases[] = {
+        {u"tab\t", u"tab\\t"},
+        {u"a\nb\rc", u"a\\nb\\rc"},
+        {u"say \"hi\"", u"say \\\"hi\\\""},
+        {u"C:\\dir", u"C:\\\\dir"},
+        {u"\x1F", u"\\u001F"},
+        {std::u16string(1, u'\0') + u"\x01\x08\x0C", u"\\u0000\\u0001\\u0008\\u000C"},
+        {u"a/b\x7F", u"a/b\x7F"},
+        {u"截图", u"截图"},
+        {std::u16string(1, char16_t(0xD800)) + u"x" + std::u16string(1, char16_t(0xDFFF)),
+         std::u16string(1, char16_t(0xD800)) + u"x" + std::u16string(1, char16_t(0xDFFF))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonEscape(c.text), c.expected);
+    EXPECT_EQ(JsonQuote(u"a\"b"), u"\"a\\\"b\"");
+    EXPECT_EQ(JsonQuoteUtf8("bad \xFF byte"), u"\"bad \xFFFD byte\"");
+}
+
+TEST(JsonReply, SuccessAndFailureShapes) {
+    char16_t out[128];
+    EXPECT_EQ(OkReply(out, 128, u""), 0);
+    EXPECT_EQ(std::u16string(out), u"{\"ok\":true}");
+    EXPECT_EQ(OkReply(out, 128, u"\"dir\":\"x\""), 0);
+    EXPECT_EQ(std::u16string(out), u"{\"ok\":true,\"dir\":\"x\"}");
+    EXPECT_EQ(ErrorReply(out, 128, 3, "保存失败\x1F"), 3);
+    EXPECT_EQ(std::u16string(out), u"{\"ok\":false,\"message\":\"保存失败\\u001F\"}");
+}
+
+TEST(JsonReply, CopyOutHonoursTheCapacity) {
+    const std::u16string reply = u"{\"ok\":true}";  // 11 units
+    const int length = static_cast<int>(reply.size());
+    const struct {
+        int capacity;
+        std::u16string expected;
+    } cases[] = {
+        {1, u""},
+        {2, u"{"},
+        {length, reply.substr(0, reply.size() - 1)},
+        {length + 1, reply},
+        {length + 20, reply},
+    };
+    for (const auto& c : cases) {
+        char16_t out[64];
+        std::fill(std::begin(out), std::end(out), u'#');
+        CopyReplyOut(reply, out, c.capacity);
+        EXPECT_EQ(std::u16string(out), c.expected) << "capacity " << c.capacity;
+        for (int i = c.capacity; i < 64; ++i)
+            ASSERT_EQ(out[i], u'#') << "capacity " << c.capacity;
+    }
+
+    char16_t untouched[4] = {u'#', u'#', u'#', u'#'};
+    CopyReplyOut(reply, untouched, 0);
+    CopyReplyOut(reply, untouched, -5);
+    CopyReplyOut(reply, nullptr, 10);
+    EXPECT_EQ(std::u16string(untouched, 4), u"####");
+}
+
+TEST(JsonMembers, JoinsMembersWithCommas) {
+    JsonMembers members;
+    members.Integer("n", -12);
+    members.Boolean("b", false);
+    members.Utf8String("s", "C:\\截图");
+    members.Raw("o", u"{}");
+    EXPECT_EQ(members.Text(), u"\"n\":-12,\"b\":false,\"s\":\"C:\\\\截图\",\"o\":{}");
+}
+
+}  // namespace
+}  // namespace Glimtak

@@ -1,0 +1,66 @@
+#include "engine/snap_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace Glimtak {
+namespace {
+
+TEST(SnapSettings, ClampingBringsEveryFieldIntoRange) {
+    const struct {
+        SnapSettings input;
+        SnapSettings expected;
+    } cases[] = {
+        {{-1, -1, false, -1, 0, "", ""}, {0, 0, false, 0, 1, "", kDefaultTemplate}},
+        {{3, 61, true, 3, 101, "x", "t"}, {2, 60, true, 2, 100, "x", "t"}},
+        {{2, 60, false, 2, 100, "", "%Y"}, {2, 60, false, 2, 100, "", "%Y"}},
+        {{-2147483647 - 1, 2147483647, false, 2147483647, -2147483647 - 1, "", ""},
+         {0, 60, false, 2, 1, "", kDefaultTemplate}},
+    };
+    for (const auto& c : cases) {
+        SnapSettings settings = c.input;
+        ClampSettings(settings);
+        EXPECT_EQ(settings.mode, c.expected.mode);
+        EXPECT_EQ(settings.delay, c.expected.delay);
+        EXPECT_EQ(settings.format, c.expected.format);
+        EXPECT_EQ(settings.quality, c.expected.quality);
+        EXPECT_EQ(settings.saveDir, c.expected.saveDir);
+        EXPECT_EQ(settings.nameTemplate, c.expected.nameTemplate);
+    }
+}
+
+TEST(SnapSettings, CursorOptionRules) {
+    const struct {
+        Tokens tokens;
+        bool startsOn;
+        bool expected;
+    } cases[] = {
+        {{u"--ui", u"settings", u"--cursor"}, false, true},          // last token
+        {{u"--ui", u"settings", u"--cursor", u"yes"}, false, true},  // no digits
+        {{u"--ui", u"settings", u"--cursor", u"0"}, true, false},
+        {{u"--ui", u"settings", u"--cursor", u"-4"}, false, true},
+        {{u"--ui", u"settings", u"--cursor", u"0x1"}, true, false},  // parses as 0
+        {{u"--ui", u"settings", u"--mode", u"1"}, true, true},       // absent: unchanged
+    };
+    for (const auto& c : cases) {
+        SnapSettings settings;
+        settings.cursor = c.startsOn;
+        ApplySettingsOptions(c.tokens, settings);
+        EXPECT_EQ(settings.cursor, c.expected);
+    }
+}
+
+TEST(SnapSettings, AbsentOptionsLeaveFieldsAndMalformedNumbersKeepThem) {
+    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H"};
+    ApplySettingsOptions({u"--ui", u"settings", u"--mode", u"abc", u"--quality"}, settings);
+    EXPECT_EQ(settings.mode, 1);
+    EXPECT_EQ(settings.delay, 10);
+    EXPECT_EQ(settings.quality, 50);
+    EXPECT_EQ(settings.saveDir, "D:\\out");
+    ApplySettingsOptions({u"--ui", u"settings", u"--saveDir", u"", u"--template", u"--saveDir"},
+                         settings);
+    EXPECT_EQ(settings.saveDir, "");
+    EXPECT_EQ(settings.nameTemplate, "--saveDir");
+}
+
+}  // namespace
+}  // namespace Glimtak

@@ -1,0 +1,228 @@
+// Capture settings against the real registry key, and across processes.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/scoped_win.h"
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+#include "engine/run_ui_command.h"
+#include "engine/settings_store.h"
+#include "engine/snap_settings.h"
+
+namespace Glimtak {
+namespace {
+
+const wchar_t kKey[] = L"Software\\Vandrel\\Framlet";
+
+class SettingsRegistry : public ::testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+
+    static void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        ScopedRegistryKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+    static void SetDword(const wchar_t* name, DWORD value) {
+        SetRaw(name, REG_DWORD, &value, sizeof(value));
+    }
+    static void SetText(const wchar_t* name, DWORD type, const std::wstring& text) {
+        SetRaw(name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+
+    static bool KeyExists() {
+        ScopedRegistryKey key;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+    }
+
+    struct RawValue {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    static RawValue GetRaw(const wchar_t* name) {
+        RawValue value;
+        ScopedRegistryKey key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+            return value;
+        DWORD size = 0;
+        if (RegQueryValueExW(key.Get(), name, nullptr, &value.type, nullptr, &size) !=
+            ERROR_SUCCESS)
+            return value;
+        value.data.resize(size);
+        RegQueryValueExW(key.Get(), name, nullptr, &value.type, value.data.data(), &size);
+        return value;
+    }
+};
+
+void ExpectSettings(const SnapSettings& actual, const SnapSettings& expected) {
+    EXPECT_EQ(actual.mode, expected.mode);
+    EXPECT_EQ(actual.delay, expected.delay);
+    EXPECT_EQ(actual.cursor, expected.cursor);
+    EXPECT_EQ(actual.format, expected.format);
+    EXPECT_EQ(actual.quality, expected.quality);
+    EXPECT_EQ(actual.saveDir, expected.saveDir);
+    EXPECT_EQ(actual.nameTemplate, expected.nameTemplate);
+}
+
+TEST_F(SettingsRegistry, FreshUserGetsDefaultsWithoutCreatingTheKey) {
+    ExpectSettings(ReadStoredSettings(), SnapSettings{});
+    EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(SettingsRegistry, OutOfRangeValuesAreClamped) {
+    SetDword(L"CaptureMode", 7);
+    SetDword(L"DelaySeconds", static_cast<DWORD>(-5));
+    SetDword(L"IncludeCursor", 0x100);
+    SetDword(L"OutputFormat", 99);
+    SetDword(L"JpegQuality", 0);
+    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultTemplate});
+}
+
+TEST_F(SettingsRegistry, ValuesOfTheWrongTypeAreIgnored) {
+    SetText(L"CaptureMode", REG_SZ, L"1");
+    SetText(L"DelaySeconds", REG_EXPAND_SZ, L"5");
+    const std::uint64_t wide = 1;
+    SetRaw(L"IncludeCursor", REG_QWORD, &wide, sizeof(wide));
+    SetDword(L"SaveDir", 4);
+    SetRaw(L"FileNameTemplate", REG_BINARY, "ab\0\0", 4);
+    ExpectSettings(ReadStoredSettings(), SnapSettings{});
+}
+
+TEST_F(SettingsRegistry, StringValuesAreTakenLiterally) {
+    SetText(L"SaveDir", REG_EXPAND_SZ, L"%TEMP%\\截图");
+    SetText(L"FileNameTemplate", REG_SZ, L"Shot_%H");
+    ExpectSettings(ReadStoredSettings(),
+                   SnapSettings{2, 3, false, 0, 90, "%TEMP%\\截图", "Shot_%H"});
+}
+
+TEST_F(SettingsRegistry, EmptyAndUnterminatedStrings) {
+    SetText(L"SaveDir", REG_SZ, L"");           // just the terminator: assigned as empty
+    SetText(L"FileNameTemplate", REG_SZ, L"");  // empty template: the default comes back
+    SnapSettings settings = ReadStoredSettings();
+    EXPECT_EQ(settings.saveDir, "");
+    EXPECT_EQ(settings.nameTemplate, kDefaultTemplate);
+
+    SetRaw(L"SaveDir", REG_SZ, L"D:\\out", 12);   // no terminator stored
+    SetRaw(L"FileNameTemplate", REG_SZ, "x", 1);  // one byte: too short to hold a character
+    settings = ReadStoredSettings();
+    EXPECT_EQ(settings.saveDir, "D:\\out");
+    EXPECT_EQ(settings.nameTemplate, kDefaultTemplate);
+
+    SetRaw(L"SaveDir", REG_SZ, L"ab\0cd", 10);  // text ends at the first NUL
+    EXPECT_EQ(ReadStoredSettings().saveDir, "ab");
+}
+
+TEST_F(SettingsRegistry, EverySettingsCommandRewritesAllSevenValues) {
+    std::wstring reply(4096, L'\0');
+    ASSERT_EQ(RunUiCommand(L"--ui settings --mode 1 --delay 0 --cursor 1 --format 1 --quality 55 "
+                           L"--saveDir \"D:\\截图 目录\" --template \"\"",
+                           reply.data(), 4096),
+              0);
+    SetDword(L"CaptureMode", 0);  // changed behind the engine's back
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"FileNameTemplate");
+    ASSERT_EQ(RunUiCommand(L"--ui settings", reply.data(), 4096), 0);
+
+    const struct {
+        const wchar_t* name;
+        DWORD number;
+    } numbers[] = {{L"CaptureMode", 1},
+                   {L"DelaySeconds", 0},
+                   {L"IncludeCursor", 1},
+                   {L"OutputFormat", 1},
+                   {L"JpegQuality", 55}};
+    for (const auto& n : numbers) {
+        const RawValue value = GetRaw(n.name);
+        ASSERT_EQ(value.type, static_cast<DWORD>(REG_DWORD)) << n.name;
+        ASSERT_EQ(value.data.size(), sizeof(DWORD));
+        DWORD stored = 0;
+        memcpy(&stored, value.data.data(), sizeof(stored));
+        EXPECT_EQ(stored, n.number);
+    }
+    const struct {
+        const wchar_t* name;
+        std::wstring text;
+    } texts[] = {{L"SaveDir", L"D:\\截图 目录"}, {L"FileNameTemplate", L"Snap_%Y%m%d_%H%M%S"}};
+    for (const auto& t : texts) {
+        const RawValue value = GetRaw(t.name);
+        EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
+        // The data is the text with its terminator.
+        ASSERT_EQ(value.data.size(), (t.text.size() + 1) * sizeof(wchar_t));
+        EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(value.data.data())), t.text);
+    }
+}
+
+// Runs the engine console with the given commands; returns its stdout and exit code.
+struct ProcessResult {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output;
+};
+
+ProcessResult RunEngineConsole(const std::wstring& arguments) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring console(self);
+    console.resize(console.find_last_of(L"\\/") + 1);
+    console += L"glimtak-engine.exe";
+
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    ScopedKernelHandle readEnd;
+    ScopedKernelHandle writeEnd;
+    ProcessResult result;
+    HANDLE readRaw = nullptr;
+    HANDLE writeRaw = nullptr;
+    if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0))
+        return result;
+    readEnd.Reset(readRaw);
+    writeEnd.Reset(writeRaw);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd.Get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring commandLine = L"\"" + console + L"\" " + arguments;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(console.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &info)) {
+        return result;
+    }
+    const ScopedKernelHandle process(info.hProcess);
+    const ScopedKernelHandle thread(info.hThread);
+    writeEnd.Reset();  // so the read ends when the child exits
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) {
+        result.output.append(chunk, got);
+    }
+    WaitForSingleObject(process.Get(), 30000);
+    GetExitCodeProcess(process.Get(), &result.exitCode);
+    return result;
+}
+
+TEST_F(SettingsRegistry, ASecondProcessSeesWhatTheFirstStored) {
+    const ProcessResult first =
+        RunEngineConsole(L"\"--ui settings --mode 0 --delay 5 --template \\\"截图_%H\\\"\"");
+    ASSERT_EQ(first.exitCode, 0u) << first.output;
+    const ProcessResult second = RunEngineConsole(L"\"--ui state\" \"--ui INIT\"");
+    EXPECT_EQ(second.exitCode, 2u);
+    const std::string settings =
+        "\"settings\":{\"mode\":0,\"delay\":5,\"cursor\":false,\"format\":0,\"quality\":90,"
+        "\"saveDir\":\"\",\"template\":\"截图_%H\",";
+    EXPECT_NE(second.output.find(settings), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\n{\"ok\":false,\"message\":\"未知命令\"}\n"), std::string::npos)
+        << second.output;
+}
+
+}  // namespace
+}  // namespace Glimtak
