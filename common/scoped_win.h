@@ -3,6 +3,7 @@
 // stored, cannot be copied, and hands its handle on only by an explicit move.
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <utility>
 
@@ -79,5 +80,62 @@ struct LocalMemoryTraits {
 };
 template <typename Pointer>
 using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
+
+}  // namespace Glimtak
+
+namespace Glimtak {
+
+// GDI objects made for one use (fonts, brushes, pens, bitmaps).
+template <typename Object>
+struct GdiObjectTraits {
+    static Object Invalid() { return nullptr; }
+    static bool IsValid(Object object) { return object != nullptr; }
+    static void Close(Object object) { DeleteObject(object); }
+};
+using ScopedFont = ScopedHandle<HFONT, GdiObjectTraits<HFONT>>;
+using ScopedBrush = ScopedHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
+
+// Icons loaded without LR_SHARED.
+struct IconTraits {
+    static HICON Invalid() { return nullptr; }
+    static bool IsValid(HICON icon) { return icon != nullptr; }
+    static void Close(HICON icon) { DestroyIcon(icon); }
+};
+using ScopedIcon = ScopedHandle<HICON, IconTraits>;
+
+// Selects an object into a device context and puts the previous one back on scope exit.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (previous_ != nullptr && previous_ != HGDI_ERROR)
+            SelectObject(dc_, previous_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// OleInitialize paired with exactly one OleUninitialize, and only when it succeeded.
+class OleSession {
+public:
+    OleSession() {
+        const HRESULT result = OleInitialize(nullptr);
+        active_ = result == S_OK || result == S_FALSE;
+    }
+    ~OleSession() {
+        if (active_)
+            OleUninitialize();
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    bool IsActive() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 
 }  // namespace Glimtak

@@ -1,0 +1,34 @@
+#include "host/frame_rules.h"
+
+namespace WebView2ToolHost {
+
+FrameZone HitTestFrame(int x, int y, int width, int height, bool maximized) {
+    if (maximized)
+        return FrameZone::Client;
+    const bool left = x < kResizeBand;
+    const bool right = x >= width - kResizeBand;
+    const bool top = y < kResizeBand;
+    const bool bottom = y >= height - kResizeBand;
+    if (top && left)
+        return FrameZone::TopLeft;
+    if (top && right)
+        return FrameZone::TopRight;
+    if (bottom)
+        return left ? FrameZone::BottomLeft : right ? FrameZone::BottomRight : FrameZone::Bottom;
+    if (left)
+        return FrameZone::Left;
+    if (right)
+        return FrameZone::Right;
+    if (top)
+        return FrameZone::Top;
+    return FrameZone::Client;
+}
+
+BoundsRect WebViewBounds(const BoundsRect& client, bool maximized) {
+    if (maximized)
+        return client;
+    return {client.left + kResizeBand, client.top + kResizeBand, client.right - kResizeBand,
+            client.bottom - kResizeBand};
+}
+
+}  // namespace WebView2ToolHost

@@ -1,0 +1,65 @@
+#pragma once
+// The host's single process-wide object. Created by RunHost and never destroyed before the
+// process exits; touched only on the user-interface thread unless a member says otherwise.
+
+#include <windows.h>
+#include <unknwn.h>
+
+#include <atomic>
+#include <string>
+
+#include "host/host_config.h"
+
+namespace WebView2ToolHost {
+
+struct HostApp {
+    HostConfig config;
+    HINSTANCE module = nullptr;
+
+    std::wstring windowClassName;
+    std::wstring splashClassName;  // empty when the splash class could not be registered
+    std::wstring title;            // defaultTitle or its default
+    std::wstring userDataSubfolder;
+    std::wstring exeFolder;
+    std::wstring cliExeName;   // published to the page as window.__toolExeName
+    std::wstring windowTitle;  // the page's <title>, else title
+    std::wstring launchArgs;   // replaced by a second instance's arguments
+
+    COLORREF themeColor = 0;
+    COLORREF borderColor = 0;
+    bool customBorder = false;
+
+    HWND window = nullptr;
+    HWND splash = nullptr;
+    HMODULE webViewLoader = nullptr;  // kept loaded for the life of the process
+    // WebView2 objects, one reference each, released after the message loop in the order web
+    // view, controller, environment.
+    IUnknown* environment = nullptr;
+    IUnknown* controller = nullptr;
+    IUnknown* webView = nullptr;
+
+    std::wstring pageText;
+    std::wstring webFolder;
+
+    // Read by the command runner's threads.
+    std::atomic<bool> runnerClosing{false};
+
+    bool revealed = false;
+    bool cloaked = false;
+    bool webviewFailed = false;
+    bool liveResize = false;
+    RECT lastBounds{};
+    bool boundsSet = false;
+    bool startMaximized = false;
+    bool saveSize = true;
+    bool savePos = true;
+    bool closePending = false;
+    bool shuttingDown = false;
+    bool quitAllowed = false;
+    bool launchDelivered = false;
+};
+
+// Copies the configuration and derives the names; the launch arguments start as commandLine.
+void InitHostApp(HostApp& app, const HostConfig& config);
+
+}  // namespace WebView2ToolHost
