@@ -108,7 +108,13 @@ void StyleFrame(HostApp& app) {
     SetDwmValue(window, DWMWA_NCRENDERING_POLICY, DWMNCRP_DISABLED);
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    app.cloaked = SUCCEEDED(SetDwmValue(window, DWMWA_CLOAK, TRUE));
+    // Some compositors accept the cloak request and do nothing; only a cloak that DWM then
+    // reports may stand in for hiding the window.
+    DWORD cloakedState = 0;
+    app.cloaked = SUCCEEDED(SetDwmValue(window, DWMWA_CLOAK, TRUE)) &&
+                  SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloakedState,
+                                                  sizeof(cloakedState))) &&
+                  cloakedState != 0;
     SetDwmValue(window, DWMWA_TRANSITIONS_FORCEDISABLED, TRUE);
 }
 
