@@ -20,9 +20,6 @@
 namespace WebView2ToolHost {
 namespace {
 
-constexpr UINT_PTR kRevealTimer = 1;
-constexpr UINT_PTR kCloseTimer = 2;
-constexpr UINT_PTR kLiveResizeTimer = 3;
 constexpr UINT kLiveResizePeriodMs = 15;
 constexpr UINT kCopyGlobalData = 0x0049;  // WM_COPYGLOBALDATA, needed by drops from lower integrity
 
@@ -131,13 +128,6 @@ void UpdateWebViewBounds(HostApp& app) {
     app.lastBounds = rect;
     app.boundsSet = true;
     PutControllerBounds(app, rect);
-}
-
-void DeliverLaunchArguments(HostApp& app, bool forced) {
-    if (app.webView == nullptr || (app.launchDelivered && !forced))
-        return;
-    app.launchDelivered = true;
-    PostLaunchMessage(app);
 }
 
 void DestroyMainWindow(HostApp& app) {
@@ -397,6 +387,13 @@ LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return HandleMessage(*app, window, message, wParam, lParam);
+}
+
+void DeliverLaunchArguments(HostApp& app, bool forced) {
+    if (app.webView == nullptr || (app.launchDelivered && !forced))
+        return;
+    app.launchDelivered = true;
+    PostLaunchMessage(app);
 }
 
 void RevealWindow(HostApp& app) {

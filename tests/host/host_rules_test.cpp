@@ -8,6 +8,7 @@
 #include "host/page_text.h"
 #include "host/splash_rules.h"
 #include "host/tool_names.h"
+#include "host/window_actions.h"
 
 namespace WebView2ToolHost {
 namespace {
@@ -197,6 +198,60 @@ TEST(SplashLayout, SweepEntersAndLeavesTheTrackEveryCycle) {
         if (!spans.highlight.IsEmpty()) {
             EXPECT_GE(spans.highlight.from, spans.segment.from);
             EXPECT_LE(spans.highlight.to, spans.segment.to);
+        }
+    }
+}
+
+TEST(WindowActions, PageMessagesMapToTheirActions) {
+    const struct {
+        const char16_t* message;
+        WindowAction action;
+    } cases[] = {
+        {u"drag", WindowAction::Drag},
+        {u"min", WindowAction::Minimize},
+        {u"max", WindowAction::ToggleMaximize},
+        {u"close", WindowAction::Close},
+        {u"close-ready", WindowAction::CloseReady},
+        {u"close-cancel", WindowAction::CloseCancel},
+        {u"__firstFrame", WindowAction::FirstFrame},
+        {u"__theme:", WindowAction::Theme},
+        {u"__border:reset", WindowAction::Border},
+        {u"Drag", WindowAction::None},
+        {u"close ", WindowAction::None},
+        {u"__theme", WindowAction::None},
+        {u"", WindowAction::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyWindowMessage(c.message), c.action) << Utf16ToUtf8(c.message);
+}
+
+TEST(WindowActions, ThemeIsLightOnlyForExactlyLight) {
+    EXPECT_EQ(ThemeColorFor(u"__theme:light"), 0x00F9F5F3u);
+    EXPECT_EQ(ThemeColorFor(u"__theme:dark"), 0x00181514u);
+    EXPECT_EQ(ThemeColorFor(u"__theme:Light"), 0x00181514u);
+    EXPECT_EQ(ThemeColorFor(u"__theme:light "), 0x00181514u);
+    EXPECT_EQ(ThemeColorFor(u"__theme:"), 0x00181514u);
+}
+
+TEST(WindowActions, BorderTakesSixHexDigitsInEitherCaseOrReset) {
+    using Kind = BorderChange::Kind;
+    const struct {
+        const char16_t* message;
+        Kind kind;
+        std::uint32_t color;
+    } cases[] = {
+        {u"__border:4C8DFF", Kind::Set, 0x00FF8D4C}, {u"__border:4c8dFf", Kind::Set, 0x00FF8D4C},
+        {u"__border:000000", Kind::Set, 0},          {u"__border:reset", Kind::Reset, 0},
+        {u"__border:4C8DF", Kind::Ignore, 0},        {u"__border:4C8DFF0", Kind::Ignore, 0},
+        {u"__border:4C8DFG", Kind::Ignore, 0},       {u"__border:#4C8DF", Kind::Ignore, 0},
+        {u"__border:RESET", Kind::Ignore, 0},        {u"__border:", Kind::Ignore, 0},
+        {u"__border:\uFF14C8DFF", Kind::Ignore, 0},
+    };
+    for (const auto& c : cases) {
+        const BorderChange change = ParseBorderMessage(c.message);
+        EXPECT_EQ(change.kind, c.kind) << Utf16ToUtf8(c.message);
+        if (c.kind == Kind::Set) {
+            EXPECT_EQ(change.color, c.color) << Utf16ToUtf8(c.message);
         }
     }
 }
