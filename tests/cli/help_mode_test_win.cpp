@@ -111,4 +111,19 @@ TEST_F(HelpMode, GuiFirstStartsTheWindowProgramEvenWithASwitchAfterIt) {
     EXPECT_EQ(GlimtakTest::ReadWholeFile(outputPath), "");
 }
 
+TEST_F(HelpMode, WithoutAnyOutputTheManualIsShownInAMessageBox) {
+    Child child = GlimtakTest::LaunchDetached(exe_, L"/?");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND box = GlimtakTest::WaitForTitledWindow(child.id, L"#32770", 20000);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(GlimtakTest::WindowText(box), L"命令行帮助");
+    const auto texts = GlimtakTest::StaticTexts(box);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts.front().starts_with(L"Glimtak · 截图\r\n")) << "CR LF line ends";
+    EXPECT_NE(texts.front().find(L"  Glimtak.exe --help                    显示本手册"),
+              std::wstring::npos);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
+}
+
 }  // namespace

@@ -48,6 +48,22 @@ Child Launch(const std::wstring& exe, const std::wstring& arguments, HANDLE outp
     return child;
 }
 
+Child LaunchDetached(const std::wstring& exe, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
+    PROCESS_INFORMATION info{};
+    Child child;
+    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                       nullptr, nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        child.process.Reset(info.hProcess);
+        child.id = info.dwProcessId;
+    }
+    return child;
+}
+
 std::optional<DWORD> WaitForExit(const Child& child, DWORD timeoutMs) {
     if (!child.process)
         return std::nullopt;

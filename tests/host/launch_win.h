@@ -36,6 +36,9 @@ struct Child {
 // is that inheritable handle.
 Child Launch(const std::wstring& exe, const std::wstring& arguments, HANDLE output = nullptr);
 
+// Starts exe with no standard handles and no console to reach, as a shortcut would.
+Child LaunchDetached(const std::wstring& exe, const std::wstring& arguments);
+
 // The exit code, or nothing when the child still runs after timeoutMs.
 std::optional<DWORD> WaitForExit(const Child& child, DWORD timeoutMs);
 
