@@ -422,6 +422,14 @@ void RevealWindow(HostApp& app) {
     SetDwmValue(window, DWMWA_TRANSITIONS_FORCEDISABLED, FALSE);
 }
 
+void RestartRevealTimerAfterNavigation(HostApp& app) {
+    if (app.revealed || app.window == nullptr)
+        return;
+    const UINT timeout =
+        app.config.loadedRevealTimeoutMs != 0 ? app.config.loadedRevealTimeoutMs : 1500;
+    SetTimer(app.window, kRevealTimer, timeout, nullptr);
+}
+
 void BeginShutdown(HostApp& app) {
     if (app.shuttingDown)
         return;

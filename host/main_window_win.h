@@ -18,6 +18,9 @@ int RunMainWindow(HostApp& app);
 // Uncloaks and shows the window once; destroys the splash.
 void RevealWindow(HostApp& app);
 
+// Navigation completed: the page gets a shorter, fresh wait for its first frame.
+void RestartRevealTimerAfterNavigation(HostApp& app);
+
 // Marks the host as closing and winds everything down; runs at most once.
 void BeginShutdown(HostApp& app);
 

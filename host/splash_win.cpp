@@ -35,13 +35,18 @@ HFONT MakeFont(int height, int weight) {
                        DEFAULT_PITCH | FF_DONTCARE, kFontFace);
 }
 
-void DrawIcon(const HostApp& app, HDC dc) {
-    if (app.config.windowIconId <= 0)
-        return;
-    const Glimtak::ScopedIcon icon(static_cast<HICON>(
-        LoadImageW(app.module, MAKEINTRESOURCEW(app.config.windowIconId), IMAGE_ICON, 48, 48, 0)));
-    if (icon)
-        DrawIconEx(dc, 30, 34, icon.Get(), 48, 48, 0, nullptr, DI_NORMAL);
+// Loaded once per splash rather than at every animation frame; user-interface thread only.
+Glimtak::ScopedIcon splashIcon;
+
+void LoadSplashIcon(const HostApp& app) {
+    if (app.config.windowIconId > 0)
+        splashIcon.Reset(static_cast<HICON>(LoadImageW(
+            app.module, MAKEINTRESOURCEW(app.config.windowIconId), IMAGE_ICON, 48, 48, 0)));
+}
+
+void DrawIcon(HDC dc) {
+    if (splashIcon)
+        DrawIconEx(dc, 30, 34, splashIcon.Get(), 48, 48, 0, nullptr, DI_NORMAL);
 }
 
 void DrawSplash(const HostApp& app, HWND window, HDC dc) {
@@ -52,7 +57,7 @@ void DrawSplash(const HostApp& app, HWND window, HDC dc) {
 
     Fill(dc, client, kBackground);
     Fill(dc, {0, 0, width, 3}, kAccent);
-    DrawIcon(app, dc);
+    DrawIcon(dc);
 
     SetBkMode(dc, TRANSPARENT);
     const Glimtak::ScopedFont titleFont(MakeFont(-21, 600));
@@ -63,13 +68,13 @@ void DrawSplash(const HostApp& app, HWND window, HDC dc) {
         const std::wstring& title = !app.windowTitle.empty() ? app.windowTitle : app.title;
         RECT titleRect{96, 36, width - 24, 68};
         DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &titleRect,
-                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
     {
         const Glimtak::SelectedObject selected(dc, subtitleFont.Get());
         SetTextColor(dc, kSubtitleText);
         RECT subtitleRect{96, 72, width - 24, 98};
-        DrawTextW(dc, kSubtitle, -1, &subtitleRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextW(dc, kSubtitle, -1, &subtitleRect, DT_SINGLELINE | DT_VCENTER);
     }
 
     Fill(dc, {kSplashTrackMargin, height - 28, width - kSplashTrackMargin, height - 24}, kTrack);
@@ -108,6 +113,7 @@ void ShowSplash(HostApp& app) {
                         kSplashWidth, kSplashHeight, nullptr, nullptr, app.module, &app);
     if (splash == nullptr)
         return;
+    LoadSplashIcon(app);
     SetDwmValue(splash, kDwmWindowCornerPreference, kDwmCornerRound);
     SetDwmBorderColor(splash, kBorder);
     ShowWindow(splash, SW_SHOWNOACTIVATE);
@@ -153,6 +159,7 @@ LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_NCDESTROY:
             KillTimer(window, kAnimationTimer);
+            splashIcon.Reset();
             if (app != nullptr && app->splash == window)
                 app->splash = nullptr;
             break;
