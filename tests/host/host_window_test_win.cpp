@@ -2,6 +2,7 @@
 // the frame's hit-testing, hiding on close, the quit message and the single-instance rule.
 
 #include <windows.h>
+#include <dwmapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,15 @@ std::wstring MainClass(const std::wstring& tool) {
 
 bool IsGone(HWND window) {
     return !IsWindow(window);
+}
+
+// Where DWM cloaks, a shown window can still be unseen; under Wine it is simply not shown.
+bool IsShownUncloaked(HWND window) {
+    DWORD cloaked = 0;
+    const bool isCloaked =
+        SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) &&
+        cloaked != 0;
+    return IsWindowVisible(window) && !isCloaked;
 }
 
 TEST(HostStart, WithoutRuntimeTheErrorBoxIsTitledLikeThePageAndTheExitCodeIsZero) {
@@ -167,7 +177,7 @@ TEST_F(SlowStart, SplashCoversTheStartUntilTheRevealTimeout) {
     const HWND main = MainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(IsWindowVisible(splash));
-    EXPECT_FALSE(IsWindowVisible(main)) << "the window must stay hidden until it is revealed";
+    EXPECT_FALSE(IsShownUncloaked(main)) << "the window must stay unseen until it is revealed";
 
     RECT splashRect{};
     RECT mainRect{};
@@ -185,7 +195,7 @@ TEST_F(SlowStart, SplashCoversTheStartUntilTheRevealTimeout) {
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
     EXPECT_EQ(GlimtakTest::WindowText(main), kPageTitle);
 
-    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 15000));
+    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsShownUncloaked(main); }, 15000));
     const ULONGLONG revealedAfter = GetTickCount64() - started_;
     EXPECT_GE(revealedAfter, 4500u) << "revealed before the 5 s time-out";
     EXPECT_TRUE(GlimtakTest::WaitUntil([&] { return IsGone(splash); }, 1000));

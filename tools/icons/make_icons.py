@@ -48,18 +48,35 @@ def corner_marks(x, y, inset, arm, stroke):
 
 
 def layers_for(size, bold):
-    """The drawing as (colour, alpha, test) layers from the bottom up, in unit coordinates."""
-    stroke = max(0.09 if bold else 0.075, 1.6 / size)
+    """The drawing as (colour, alpha, test) layers from the bottom up, in unit coordinates.
+
+    Small sizes drop the tinted capture area and keep the marks on whole pixels, so the frame
+    still reads as four corners at 16 pixels."""
+    small = size <= 24
     edge = max(0.03, 1.0 / size)
     radius = 0.2
-    return [
+    if small:
+        stroke = 2.0 / size
+        inset = round(0.16 * size) / size
+        arm = int(0.27 * size) / size
+        dot = 0.11
+    else:
+        stroke = 0.09 if bold else 0.075
+        inset = 0.19
+        arm = 0.25
+        dot = 0.085
+    layers = [
         (TILE_EDGE, 1.0, lambda x, y: in_rounded_rect(x, y, 0.0, 0.0, 1.0, 1.0, radius)),
         (THEME, 1.0,
          lambda x, y: in_rounded_rect(x, y, edge, edge, 1 - edge, 1 - edge, radius - edge)),
-        (ACCENT, 0.22, lambda x, y: in_rect(x, y, 0.30, 0.30, 0.70, 0.70)),
-        (ACCENT, 1.0, lambda x, y: corner_marks(x, y, 0.19, 0.25, stroke)),
-        (ACCENT_LIGHT, 1.0, lambda x, y: (x - 0.5) ** 2 + (y - 0.5) ** 2 <= 0.085 ** 2),
     ]
+    if not small:
+        layers.append((ACCENT, 0.22, lambda x, y: in_rect(x, y, 0.30, 0.30, 0.70, 0.70)))
+    layers += [
+        (ACCENT, 1.0, lambda x, y: corner_marks(x, y, inset, arm, stroke)),
+        (ACCENT_LIGHT, 1.0, lambda x, y: (x - 0.5) ** 2 + (y - 0.5) ** 2 <= dot ** 2),
+    ]
+    return layers
 
 
 def render(size, bold=False):
