@@ -16,7 +16,10 @@ ImageSummary CurrentImageSummary(EngineState& state) {
     return ImageSummary{};
 }
 
-void EnsureEngineStarted() {}
+void ForgetCurrentImage(EngineState& state) {
+    const std::lock_guard guard(state.imageLock);
+    state.previewFile.clear();
+}
 
 std::u16string StatePayload(EngineState& state) {
     const SnapSettings& settings = state.settings;

@@ -30,7 +30,8 @@ ImageSummary CurrentImageSummary(EngineState& state);
 // "settings":{...},"image":{...} for the given state. Caller holds engineLock.
 std::u16string StatePayload(EngineState& state);
 
-// Starts the native companion thread once, when the build has one.
-void EnsureEngineStarted();
+// Frees the current capture and empties the preview file path; the preview folder stays.
+// Takes imageLock.
+void ForgetCurrentImage(EngineState& state);
 
 }  // namespace Glimtak

@@ -6,6 +6,7 @@
 #include "engine/command_split.h"
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
+#include "engine/native_companion.h"
 
 namespace Glimtak {
 namespace {
@@ -30,10 +31,16 @@ int ChangeSettings(EngineState& state, const Tokens& tokens, char16_t* out, int 
     return OkReply(out, capacity, StatePayload(state));
 }
 
+int Shutdown(EngineState&, const Tokens&, char16_t* out, int capacity) {
+    ShutdownEngine();
+    return OkReply(out, capacity, u"");
+}
+
 constexpr CommandRow kCommands[] = {
     {u"init", ReportState, true, true, true},
     {u"state", ReportState, true, true, true},
     {u"settings", ChangeSettings, true, true, true},
+    {u"shutdown", Shutdown, false, false, false},
 };
 
 constexpr std::string_view kUnknownCommand = "未知命令";

@@ -40,7 +40,7 @@ TEST(RunUiCommand, UnknownCommandsAnswerWithCode2) {
                                u"--ui copy",
                                u"--ui clear",
                                u"--ui opendir",
-                               u"--ui shutdown",
+                               u"--ui Shutdown",
                                u"--ui nonsense"};
     for (const char16_t* text : texts) {
         const Reply reply = RunCommand(text);
@@ -94,6 +94,13 @@ TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {
 
     reply = RunCommand(u"--ui settings --cursor words --delay 12abc --quality 101 --format 1");
     EXPECT_EQ(reply.text, ExpectedState(0, 12, true, 1, 100, "D:\\截图 \"x\"", "a\tb"));
+}
+
+TEST(RunUiCommand, ShutdownAnswersOkAndLeavesCommandsWorking) {
+    const Reply reply = RunCommand(u"--ui shutdown --anything");
+    EXPECT_EQ(reply.code, 0);
+    EXPECT_EQ(reply.text, u"{\"ok\":true}");
+    EXPECT_EQ(RunCommand(u"--ui state").code, 0);
 }
 
 TEST(RunUiCommand, StateReportsAnExistingPreviewFolder) {
