@@ -19,7 +19,8 @@ struct EngineState {
 
 EngineState& Engine();
 
-// What replies report of the current capture. Takes imageLock.
+// What replies report of the current capture. Takes imageLock. The capture itself is kept by the
+// platform's capture code.
 struct ImageSummary {
     bool has = false;
     int width = 0;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/capture_commands.h"
 #include "engine/command_split.h"
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
@@ -40,6 +41,11 @@ constexpr CommandRow kCommands[] = {
     {u"init", ReportState, true, true, true},
     {u"state", ReportState, true, true, true},
     {u"settings", ChangeSettings, true, true, true},
+    {u"capture", CaptureCommand, true, true, true},
+    {u"save", SaveCommand, true, true, true},
+    {u"copy", CopyCommand, true, true, true},
+    {u"clear", ClearCommand, true, true, true},
+    {u"opendir", OpenFolderCommand, true, true, false},
     {u"shutdown", Shutdown, false, false, false},
 };
 

@@ -1,6 +1,8 @@
 #include "imaging/annotation_pixels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Glimtak {
 namespace {
@@ -124,14 +126,27 @@ void ApplyHighlight(BgraPixels image, PixelRect rect, std::uint32_t color) {
     }
 }
 
-void MakePixelsOpaque(BgraPixels image) {
-    if (image.bits == nullptr)
-        return;
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* pixel = Row(image, y);
-        for (int x = 0; x < image.width; ++x, pixel += 4)
-            pixel[3] = 255;
+int MapCommandsToImage(AnnotationCommandList& list, int gridWidth, int gridHeight, int imageWidth,
+                       int imageHeight) {
+    if (gridWidth <= 0 || gridHeight <= 0 || (gridWidth == imageWidth && gridHeight == imageHeight))
+        return 96;
+    const auto scaleX = [&](std::int32_t x) {
+        return static_cast<std::int32_t>(std::clamp<double>(
+            std::llround(static_cast<double>(x) * imageWidth / gridWidth), INT32_MIN, INT32_MAX));
+    };
+    const auto scaleY = [&](std::int32_t y) {
+        return static_cast<std::int32_t>(std::clamp<double>(
+            std::llround(static_cast<double>(y) * imageHeight / gridHeight), INT32_MIN, INT32_MAX));
+    };
+    for (int i = 0; i < list.count; ++i) {
+        AnnotationCommand& command = list.commands[i];
+        command.rect = {scaleX(command.rect.left), scaleY(command.rect.top),
+                        scaleX(command.rect.right), scaleY(command.rect.bottom)};
+        command.from = {scaleX(command.from.x), scaleY(command.from.y)};
+        command.to = {scaleX(command.to.x), scaleY(command.to.y)};
     }
+    const long dpi = std::lround(96.0 * imageWidth / gridWidth);
+    return static_cast<int>(std::clamp<long>(dpi, 1, 96 * 64));
 }
 
 }  // namespace Glimtak

@@ -33,7 +33,10 @@ void ApplyMosaic(BgraPixels image, PixelRect rect, int cell);
 // Lays color (0xRRGGBB) over rect (clipped to the image) at 64/255, leaving it opaque.
 void ApplyHighlight(BgraPixels image, PixelRect rect, std::uint32_t color);
 
-// Sets every alpha byte to 255.
-void MakePixelsOpaque(BgraPixels image);
+// Maps commands drawn on a gridWidth × gridHeight preview onto an imageWidth × imageHeight
+// capture: points scale by image / grid on each axis (rounded), and the returned dpi renders
+// pens, arrow heads, text and mosaic cells at the horizontal factor. 96 when the sizes agree.
+int MapCommandsToImage(AnnotationCommandList& list, int gridWidth, int gridHeight, int imageWidth,
+                       int imageHeight);
 
 }  // namespace Glimtak
