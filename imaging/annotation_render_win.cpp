@@ -29,7 +29,8 @@ void DrawOutlineCommand(HDC dc, const AnnotationCommand& command, int dpi) {
         if (command.kind == kAnnotationRectangle) {
             Rectangle(dc, command.rect.left, command.rect.top, command.rect.right,
                       command.rect.bottom);
-        } else {
+        } else if (command.from.x != command.to.x || command.from.y != command.to.y) {
+            // A zero-length arrow leaves the image alone; some GDIs would stamp a dot for it.
             MoveToEx(dc, command.from.x, command.from.y, nullptr);
             LineTo(dc, command.to.x, command.to.y);
             const ArrowHead head = ComputeArrowHead(command.from, command.to, dpi);
