@@ -16,86 +16,24 @@
 #include "engine/host_link_win.h"
 #include "engine/native_companion.h"
 #include "engine/run_ui_command.h"
+#include "tests/capture/companion_support_win.h"
+#include "tests/capture/job_support_win.h"
 
 namespace Glimtak {
 namespace {
 
-constexpr UINT WM_NATIVE_TRAY = WM_APP + 0x111;
-constexpr wchar_t kCaptureEvent[] = LR"({"type":"glimtak","event":"capture"})";
+using namespace Testing;
 
-struct EventLog {
-    std::mutex lock;
-    std::vector<std::wstring> events;
-
-    size_t Count() {
-        const std::lock_guard guard(lock);
-        return events.size();
-    }
-};
-EventLog pageEvents;
-
-bool RecordPageEvent(void* context, const wchar_t* json) {
-    auto* log = static_cast<EventLog*>(context);
-    const std::lock_guard guard(log->lock);
-    log->events.emplace_back(json);
-    return true;
-}
-
-// Pumps this thread's messages while waiting: keys typed into a window of this thread are
-// turned into the hotkey only when this thread reads its input.
-bool WaitForEvents(size_t count) {
-    for (int i = 0; i < 300 && pageEvents.Count() < count; ++i) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return pageEvents.Count() >= count;
-}
+PageEventLog pageEvents;
 
 int RunCommand(const wchar_t* command) {
     std::wstring reply(4096, L'\0');
     return RunUiCommand(command, reply.data(), 4096);
 }
 
-std::vector<HWND> CompanionWindows() {
-    std::vector<HWND> windows;
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"Orvane.Glimtak.Native", nullptr)) !=
-           nullptr) {
-        windows.push_back(window);
-    }
-    return windows;
-}
-
-bool TrayIconExists(HWND companion) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = companion;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    lstrcpynW(data.szTip, L"截图工具", 128);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
-// Presses keys for real through the X server's test extension.
-void XdoKey(const char* keys) {
-    std::wstring command = L"Z:\\usr\\bin\\xdotool key ";
-    for (const char* c = keys; *c != 0; ++c)
-        command.push_back(static_cast<wchar_t>(*c));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &info));
-    WaitForSingleObject(info.hProcess, 10000);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-}
-
 class Companion : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { PublishPageEventSink(RecordPageEvent, &pageEvents); }
+    static void SetUpTestSuite() { RecordPageEventsInto(pageEvents); }
 };
 
 TEST_F(Companion, TwoQuickCommandsStartOneThread) {
@@ -145,25 +83,18 @@ TEST_F(Companion, HotkeyPressedForRealReachesThePage) {
     SetCursorPos(100, 50);
     Sleep(200);
     const size_t before = pageEvents.Count();
-    XdoKey("ctrl+alt+s");
-    const bool delivered = WaitForEvents(before + 1);
+    Xdotool(L"key ctrl+alt+s");
+    const bool delivered = WaitForPageEvents(pageEvents, before + 1);
     DestroyWindow(focus);
     ASSERT_TRUE(delivered);
-    const std::lock_guard guard(pageEvents.lock);
-    EXPECT_EQ(pageEvents.events.back(), kCaptureEvent);
+    EXPECT_EQ(pageEvents.Last(), kCaptureEvent);
 }
 
 TEST_F(Companion, TrayMenuCaptureReachesThePage) {
     const HWND companion = CompanionWindows().at(0);
     const size_t before = pageEvents.Count();
-    PostMessageW(companion, WM_NATIVE_TRAY, 1, WM_RBUTTONUP);
-    // Wait for the pop-up menu, then pick its entry by its access key.
-    HWND menu = nullptr;
-    for (int i = 0; i < 300 && menu == nullptr; ++i, Sleep(10))
-        menu = FindWindowW(L"#32768", nullptr);
-    ASSERT_NE(menu, nullptr);
-    XdoKey("s");
-    ASSERT_TRUE(WaitForEvents(before + 1));
+    ASSERT_TRUE(PickTrayCapture(companion));
+    ASSERT_TRUE(WaitForPageEvents(pageEvents, before + 1));
 }
 
 TEST_F(Companion, ShutdownRemovesTheIconAndFreesTheHotkey) {

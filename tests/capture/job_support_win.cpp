@@ -59,7 +59,10 @@ bool Xdotool(const std::wstring& arguments) {
         return false;
     const ScopedKernelHandle process(info.hProcess);
     const ScopedKernelHandle thread(info.hThread);
-    return WaitForSingleObject(process.Get(), 15000) == WAIT_OBJECT_0;
+    // A Linux program started from Wine may report its end before it has done its work; callers
+    // wait for the effect they expect rather than trust this wait.
+    WaitForSingleObject(process.Get(), 15000);
+    return true;
 }
 
 void PumpFor(int milliseconds) {

@@ -29,7 +29,7 @@ struct DecodedImage {
 // Decodes a PNG, JPEG or BMP file (UTF-8 path) through WIC.
 DecodedImage DecodeImageFile(const std::string& utf8Path);
 
-// Runs xdotool with the given arguments and waits for it.
+// Starts xdotool with the given arguments; false when it could not be started.
 bool Xdotool(const std::wstring& arguments);
 
 // Dispatches this thread's messages for about milliseconds.
