@@ -30,38 +30,41 @@ bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Leading white space, an optional sign and digits; no digits read as 0. Saturates at the
-// 32-bit range instead of overflowing.
-std::int32_t ReadSigned(std::string_view field) {
+// Leading white space, an optional sign and digits, as the C library reads numbers; no digits
+// read as 0. The magnitude stops growing past 32 bits instead of overflowing.
+struct DecimalField {
+    bool negative = false;
+    unsigned long long magnitude = 0;
+};
+
+DecimalField ReadDecimal(std::string_view field) {
     std::size_t pos = 0;
     while (pos < field.size() && IsSpace(field[pos]))
         ++pos;
-    bool negative = false;
+    DecimalField number;
     if (pos < field.size() && (field[pos] == '+' || field[pos] == '-'))
-        negative = field[pos++] == '-';
-    long long magnitude = 0;
+        number.negative = field[pos++] == '-';
     while (pos < field.size() && field[pos] >= '0' && field[pos] <= '9') {
-        magnitude = std::min<long long>(magnitude * 10 + (field[pos++] - '0'), 1LL << 32);
+        number.magnitude = std::min<unsigned long long>(
+            number.magnitude * 10 + static_cast<unsigned>(field[pos++] - '0'), 1ULL << 32);
     }
-    const long long value = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return number;
 }
 
-// Unsigned reading: a minus sign negates modulo 2^32; values past 32 bits saturate.
+// Signed reading saturates at the 32-bit range.
+std::int32_t ReadSigned(std::string_view field) {
+    const DecimalField number = ReadDecimal(field);
+    const long long magnitude = static_cast<long long>(number.magnitude);
+    return static_cast<std::int32_t>(
+        std::clamp<long long>(number.negative ? -magnitude : magnitude, INT_MIN, INT_MAX));
+}
+
+// Unsigned reading saturates at 32 bits; a minus sign negates modulo 2^32.
 std::uint32_t ReadUnsigned(std::string_view field) {
-    std::size_t pos = 0;
-    while (pos < field.size() && IsSpace(field[pos]))
-        ++pos;
-    bool negative = false;
-    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-'))
-        negative = field[pos++] == '-';
-    unsigned long long value = 0;
-    while (pos < field.size() && field[pos] >= '0' && field[pos] <= '9') {
-        value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(field[pos++] - '0'),
-                                             0xFFFFFFFFull);
-    }
-    const auto result = static_cast<std::uint32_t>(value);
-    return negative ? 0u - result : result;
+    const DecimalField number = ReadDecimal(field);
+    const auto value =
+        static_cast<std::uint32_t>(std::min<unsigned long long>(number.magnitude, 0xFFFFFFFFull));
+    return number.negative ? 0u - value : value;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
