@@ -10,14 +10,6 @@ EngineState& Engine() {
     return state;
 }
 
-ImageSummary CurrentImageSummary(EngineState& state) {
-    const std::lock_guard guard(state.imageLock);
-    // No capture is held by this engine, so there is never a current image to report.
-    return ImageSummary{};
-}
-
-void EnsureEngineStarted() {}
-
 std::u16string StatePayload(EngineState& state) {
     const SnapSettings& settings = state.settings;
     JsonMembers settingsMembers;

@@ -19,7 +19,8 @@ struct EngineState {
 
 EngineState& Engine();
 
-// What replies report of the current capture. Takes imageLock.
+// What replies report of the current capture. Takes imageLock. The capture itself is kept by the
+// platform's capture code.
 struct ImageSummary {
     bool has = false;
     int width = 0;
@@ -30,7 +31,8 @@ ImageSummary CurrentImageSummary(EngineState& state);
 // "settings":{...},"image":{...} for the given state. Caller holds engineLock.
 std::u16string StatePayload(EngineState& state);
 
-// Starts the native companion thread once, when the build has one.
-void EnsureEngineStarted();
+// Frees the current capture and empties the preview file path; the preview folder stays.
+// Takes imageLock.
+void ForgetCurrentImage(EngineState& state);
 
 }  // namespace Glimtak

@@ -3,9 +3,11 @@
 #include <new>
 #include <string_view>
 
+#include "engine/capture_commands.h"
 #include "engine/command_split.h"
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
+#include "engine/native_companion.h"
 
 namespace Glimtak {
 namespace {
@@ -30,10 +32,21 @@ int ChangeSettings(EngineState& state, const Tokens& tokens, char16_t* out, int 
     return OkReply(out, capacity, StatePayload(state));
 }
 
+int Shutdown(EngineState&, const Tokens&, char16_t* out, int capacity) {
+    ShutdownEngine();
+    return OkReply(out, capacity, u"");
+}
+
 constexpr CommandRow kCommands[] = {
     {u"init", ReportState, true, true, true},
     {u"state", ReportState, true, true, true},
     {u"settings", ChangeSettings, true, true, true},
+    {u"capture", CaptureCommand, true, true, true},
+    {u"save", SaveCommand, true, true, true},
+    {u"copy", CopyCommand, true, true, true},
+    {u"clear", ClearCommand, true, true, true},
+    {u"opendir", OpenFolderCommand, true, true, false},
+    {u"shutdown", Shutdown, false, false, false},
 };
 
 constexpr std::string_view kUnknownCommand = "未知命令";

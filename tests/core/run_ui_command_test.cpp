@@ -35,12 +35,12 @@ TEST(RunUiCommand, UnknownCommandsAnswerWithCode2) {
                                u"--ui State",
                                u"--ui statex",
                                u"--ui \"state \"",
-                               u"--ui capture --mode 2",
-                               u"--ui save",
-                               u"--ui copy",
-                               u"--ui clear",
-                               u"--ui opendir",
-                               u"--ui shutdown",
+                               u"--ui Capture --mode 2",
+                               u"--ui SAVE",
+                               u"--ui copy2",
+                               u"--ui clear!",
+                               u"--ui openDir",
+                               u"--ui Shutdown",
                                u"--ui nonsense"};
     for (const char16_t* text : texts) {
         const Reply reply = RunCommand(text);
@@ -94,6 +94,25 @@ TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {
 
     reply = RunCommand(u"--ui settings --cursor words --delay 12abc --quality 101 --format 1");
     EXPECT_EQ(reply.text, ExpectedState(0, 12, true, 1, 100, "D:\\截图 \"x\"", "a\tb"));
+}
+
+TEST(RunUiCommand, SaveAndCopyWithoutACaptureAnswerWithCode3) {
+    Reply reply = RunCommand(u"--ui save --format 9 --shapes MCwxLDEsNSw1LDAsMSw=");
+    EXPECT_EQ(reply.code, 3);
+    EXPECT_EQ(reply.text, u"{\"ok\":false,\"message\":\"尚未截图，无法保存\"}");
+    reply = RunCommand(u"--ui copy");
+    EXPECT_EQ(reply.code, 3);
+    EXPECT_EQ(reply.text, u"{\"ok\":false,\"message\":\"尚未截图，无法复制\"}");
+    reply = RunCommand(u"--ui clear");
+    EXPECT_EQ(reply.code, 0);
+    EXPECT_NE(reply.text.find(u"\"has\":false"), std::u16string::npos);
+}
+
+TEST(RunUiCommand, ShutdownAnswersOkAndLeavesCommandsWorking) {
+    const Reply reply = RunCommand(u"--ui shutdown --anything");
+    EXPECT_EQ(reply.code, 0);
+    EXPECT_EQ(reply.text, u"{\"ok\":true}");
+    EXPECT_EQ(RunCommand(u"--ui state").code, 0);
 }
 
 TEST(RunUiCommand, StateReportsAnExistingPreviewFolder) {

@@ -1,0 +1,52 @@
+#include <filesystem>
+#include <system_error>
+
+#include "engine/capture_commands.h"
+#include "engine/capture_options.h"
+#include "engine/engine_paths.h"
+#include "engine/json_reply.h"
+
+namespace Glimtak {
+
+// Where there is no screen to capture, captures fail and so there is never an image to save or
+// copy; the commands still answer exactly as they do on Windows in that state.
+
+ImageSummary CurrentImageSummary(EngineState& state) {
+    const std::lock_guard guard(state.imageLock);
+    return {};
+}
+
+void ForgetCurrentImage(EngineState& state) {
+    const std::lock_guard guard(state.imageLock);
+    state.previewFile.clear();
+}
+
+int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
+    ReadCaptureRequest(tokens, state.settings);
+    return ErrorReply(out, capacity, 2, "截图失败");
+}
+
+int SaveCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
+    ReadSaveRequest(tokens, state.settings);
+    return ErrorReply(out, capacity, 3, "尚未截图，无法保存");
+}
+
+int CopyCommand(EngineState&, const Tokens& tokens, char16_t* out, int capacity) {
+    ReadShapesPayload(tokens);
+    return ErrorReply(out, capacity, 3, "尚未截图，无法复制");
+}
+
+int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    ForgetCurrentImage(state);
+    return OkReply(out, capacity, StatePayload(state));
+}
+
+int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    const std::string folder =
+        state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
+}
+
+}  // namespace Glimtak

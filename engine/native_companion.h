@@ -1,0 +1,29 @@
+#pragma once
+// The engine's native companion thread: a hidden window that carries the notification-area icon
+// with its menu and the Ctrl+Alt+S hotkey, and runs small jobs that other threads post to it.
+
+#include <functional>
+
+namespace Glimtak {
+
+// The first call installs ShutdownEngine as the host's shut-down hook and starts the companion
+// thread; later calls do nothing. Caller holds EngineLock.
+void EnsureEngineStarted();
+
+// Starts the companion thread if needed, waits up to 10 s for its window, then installs the
+// tray icon and hotkey.
+void StartNativeThread();
+
+// Installs the tray icon and the hotkey on the companion thread unless already done.
+// Caller holds EngineLock.
+void EnsureTrayAndHotkey();
+
+// Runs job on the companion thread; true when it ran within timeoutMs. From the companion thread
+// itself the job runs inline. A job that outlives the time-out still runs once.
+bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs);
+
+// Stops the companion thread (removing the tray icon and hotkey) and forgets the current image.
+// Does not take EngineLock; takes ImageLock.
+void ShutdownEngine();
+
+}  // namespace Glimtak

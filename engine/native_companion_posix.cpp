@@ -1,0 +1,25 @@
+#include "engine/native_companion.h"
+
+#include "engine/engine_state.h"
+
+namespace Glimtak {
+
+// Without a notification area or global hotkeys there is no companion thread to run: jobs run
+// on the caller, and shutting down only forgets the capture.
+
+void EnsureEngineStarted() {}
+
+void StartNativeThread() {}
+
+void EnsureTrayAndHotkey() {}
+
+bool RunOnNativeThread(std::function<void()> job, unsigned) {
+    job();
+    return true;
+}
+
+void ShutdownEngine() {
+    ForgetCurrentImage(Engine());
+}
+
+}  // namespace Glimtak

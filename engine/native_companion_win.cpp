@@ -1,0 +1,383 @@
+#include "engine/native_companion.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "engine/engine_state.h"
+#include "engine/host_link_win.h"
+
+namespace Glimtak {
+namespace {
+
+constexpr UINT WM_NATIVE_RUN_ITEM = WM_APP + 0x110;
+constexpr UINT WM_NATIVE_TRAY = WM_APP + 0x111;
+constexpr UINT WM_HOST_QUIT = WM_APP + 7;
+constexpr int kCaptureHotkeyId = 3601;
+constexpr UINT kTrayIconId = 1;
+constexpr int kTrayIconResource = 101;
+constexpr char kCaptureEvent[] = R"({"type":"glimtak","event":"capture"})";
+
+enum MenuCommand : UINT { kMenuCapture = 1, kMenuShowWindow = 2, kMenuExit = 3 };
+
+using CompanionHandler = LRESULT (*)(LONG_PTR context, HWND, UINT, WPARAM, LPARAM);
+
+// One process-wide record. The window handle is published and cleared atomically because the
+// companion thread writes it while command threads and the host's closing thread read it. The
+// tray flag and the hotkey map are touched only on the companion thread.
+struct NativeCompanion {
+    CompanionHandler handler = nullptr;
+    LONG_PTR context = 0;
+    const wchar_t* className = L"Orvane.Glimtak.Native";
+    std::atomic<HWND> window{nullptr};
+    HANDLE thread = nullptr;
+    std::mutex readyLock;  // guards readyEvent against a signal after the starter closed it
+    HANDLE readyEvent = nullptr;
+    DWORD threadId = 0;
+    bool trayAdded = false;
+    std::map<int, bool> hotkeys;
+};
+
+NativeCompanion& Companion() {
+    static NativeCompanion companion;
+    return companion;
+}
+
+bool engineStarted = false;                       // set once under EngineLock, never cleared
+std::atomic<bool> trayAndHotkeyInstalled{false};  // set under EngineLock, cleared by ShutdownEngine
+HICON trayIcon = nullptr;                         // companion thread only
+
+// A job posted to the companion thread. Whoever drops the last reference closes the event and
+// frees the item, so a time-out on the posting side never frees an item still to be run.
+struct NativeWorkItem {
+    std::function<void()> job;
+    HANDLE done = nullptr;
+    std::atomic<long> references{1};
+
+    void AddReference() { references.fetch_add(1); }
+    void Release() {
+        if (references.fetch_sub(1) == 1) {
+            if (done != nullptr)
+                CloseHandle(done);
+            delete this;
+        }
+    }
+};
+
+void SignalReady(NativeCompanion& companion) {
+    const std::lock_guard guard(companion.readyLock);
+    if (companion.readyEvent != nullptr)
+        SetEvent(companion.readyEvent);
+}
+
+void ShowHostWindow() {
+    if (const HWND host = HostWindowForEngine()) {
+        ShowWindow(host, SW_SHOW);
+        SetForegroundWindow(host);
+    }
+}
+
+void ShowTrayMenu(HWND window) {
+    const HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    AppendMenuW(menu, MF_STRING, kMenuCapture, L"立即截图(&S)");
+    AppendMenuW(menu, MF_STRING, kMenuShowWindow, L"显示主窗口(&O)");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kMenuExit, L"退出(&X)");
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(window);
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                         cursor.x, cursor.y, 0, window, nullptr));
+    DestroyMenu(menu);
+    switch (chosen) {
+        case kMenuCapture:
+            PostPageEvent(kCaptureEvent);
+            break;
+        case kMenuShowWindow:
+            ShowHostWindow();
+            break;
+        case kMenuExit: {
+            const HWND host = HostWindowForEngine();
+            if (host != nullptr && IsWindow(host))
+                PostMessageW(host, WM_HOST_QUIT, 0, 0);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+LRESULT OnTrayNotification(HWND window, LPARAM lParam) {
+    switch (static_cast<short>(LOWORD(lParam))) {
+        case WM_CONTEXTMENU:
+        case WM_RBUTTONUP:
+            ShowTrayMenu(window);
+            break;
+        case WM_LBUTTONDBLCLK:
+            ShowHostWindow();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+LRESULT TrayAndHotkeyHandler(LONG_PTR, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return 0;
+        case WM_DESTROY:
+            trayIcon = nullptr;
+            return 0;
+        case WM_HOTKEY:
+            if (static_cast<int>(wParam) == kCaptureHotkeyId)
+                PostPageEvent(kCaptureEvent);
+            return 0;
+        case WM_NATIVE_TRAY:
+            return OnTrayNotification(window, lParam);
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void OnCompanionDestroy(NativeCompanion& companion, HWND window) {
+    if (companion.trayAdded) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof(data);
+        data.hWnd = window;
+        data.uID = kTrayIconId;
+        Shell_NotifyIconW(NIM_DELETE, &data);
+    }
+    companion.trayAdded = false;
+    for (const auto& [id, registered] : companion.hotkeys) {
+        if (registered)
+            UnregisterHotKey(window, id);
+    }
+    companion.hotkeys.clear();
+    PostQuitMessage(0);
+}
+
+void RunWorkItem(LPARAM lParam) {
+    auto* item = reinterpret_cast<NativeWorkItem*>(lParam);
+    if (item == nullptr)
+        return;
+    if (item->job)
+        item->job();
+    SetEvent(item->done);
+    item->Release();
+}
+
+LRESULT CALLBACK CompanionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* companion = reinterpret_cast<NativeCompanion*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (companion == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+        case WM_DESTROY:
+            if (companion->handler != nullptr)
+                companion->handler(companion->context, window, message, wParam, lParam);
+            OnCompanionDestroy(*companion, window);
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_NATIVE_RUN_ITEM:
+            RunWorkItem(lParam);
+            return 0;
+        default:
+            if (companion->handler != nullptr)
+                return companion->handler(companion->context, window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// The companion thread: owns the hidden window and pumps its messages; takes no engine lock.
+DWORD WINAPI CompanionThread(void* parameter) {
+    auto& companion = *static_cast<NativeCompanion*>(parameter);
+    companion.threadId = GetCurrentThreadId();
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = CompanionProc;
+    windowClass.hInstance = module;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = companion.className;
+    RegisterClassExW(&windowClass);  // an existing class of that name serves as well
+
+    const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, companion.className, L"", WS_POPUP, 0, 0,
+                                        1, 1, nullptr, nullptr, module, &companion);
+    if (window == nullptr) {
+        SignalReady(companion);
+        return 1;
+    }
+    companion.window.exchange(window);
+    SignalReady(companion);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    companion.window.exchange(nullptr);
+    return 0;
+}
+
+bool InstallTrayAndHotkey() {
+    NativeCompanion& companion = Companion();
+    trayIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                             MAKEINTRESOURCEW(kTrayIconResource), IMAGE_ICON, 32,
+                                             32, LR_DEFAULTCOLOR));
+    if (trayIcon == nullptr)
+        trayIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    const HWND window = companion.window.load();
+    if (window == nullptr)
+        return false;
+
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = window;
+    data.uID = kTrayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_NATIVE_TRAY;
+    data.hIcon = trayIcon;
+    lstrcpynW(data.szTip, L"截图工具", 128);
+    if (companion.trayAdded) {
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    } else {
+        companion.trayAdded = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+
+    if (companion.hotkeys[kCaptureHotkeyId]) {
+        UnregisterHotKey(window, kCaptureHotkeyId);
+        companion.hotkeys[kCaptureHotkeyId] = false;
+    }
+    // A combination that belongs to another program fails silently: the tray still works.
+    companion.hotkeys[kCaptureHotkeyId] =
+        RegisterHotKey(window, kCaptureHotkeyId, MOD_CONTROL | MOD_ALT, 'S') != FALSE;
+    return true;
+}
+
+// Closes the window, waits for the thread and forgets it. Used by ShutdownEngine and at exit.
+void StopCompanionThread() {
+    NativeCompanion& companion = Companion();
+    if (companion.thread == nullptr)
+        return;
+    const HWND window = companion.window.load();
+    if (window != nullptr && IsWindow(window)) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK, 4000, &ignored);
+    }
+    WaitForSingleObject(companion.thread, 4000);
+    CloseHandle(companion.thread);
+    companion.thread = nullptr;
+    companion.window.exchange(nullptr);
+    companion.threadId = 0;
+}
+
+// Stops a companion thread still running when the process ends.
+struct CompanionTeardown {
+    ~CompanionTeardown() { StopCompanionThread(); }
+} companionTeardown;
+
+}  // namespace
+
+void EnsureEngineStarted() {
+    if (engineStarted)
+        return;
+    engineStarted = true;
+    InstallEngineShutdownHook(ShutdownEngine);
+    StartNativeThread();
+}
+
+void StartNativeThread() {
+    NativeCompanion& companion = Companion();
+    if (companion.window.load() != nullptr)
+        return;
+    if (companion.thread == nullptr) {
+        companion.context = 0;
+        companion.handler = TrayAndHotkeyHandler;
+        const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (ready == nullptr)
+            return;
+        {
+            const std::lock_guard guard(companion.readyLock);
+            companion.readyEvent = ready;
+        }
+        companion.thread = CreateThread(nullptr, 0, CompanionThread, &companion, 0, nullptr);
+        if (companion.thread == nullptr) {
+            const std::lock_guard guard(companion.readyLock);
+            CloseHandle(ready);
+            companion.readyEvent = nullptr;
+            return;
+        }
+        WaitForSingleObject(ready, 10000);
+        {
+            // A thread that signals later finds no event rather than a closed handle.
+            const std::lock_guard guard(companion.readyLock);
+            CloseHandle(ready);
+            companion.readyEvent = nullptr;
+        }
+        if (companion.window.load() == nullptr)
+            return;
+    }
+    EnsureTrayAndHotkey();
+}
+
+void EnsureTrayAndHotkey() {
+    if (trayAndHotkeyInstalled)
+        return;
+    // The job may still run after the time-out, so its result lives as long as the job does.
+    const auto installed = std::make_shared<std::atomic<bool>>(false);
+    if (RunOnNativeThread([installed] { installed->store(InstallTrayAndHotkey()); }, 8000) &&
+        installed->load()) {
+        trayAndHotkeyInstalled = true;
+    }
+}
+
+bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs) {
+    NativeCompanion& companion = Companion();
+    const HWND window = companion.window.load();
+    if (window == nullptr)
+        return false;
+    if (GetCurrentThreadId() == companion.threadId) {
+        job();
+        return true;
+    }
+    auto* item = new (std::nothrow) NativeWorkItem;
+    if (item == nullptr)
+        return false;
+    item->job = std::move(job);
+    item->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (item->done == nullptr) {
+        item->Release();
+        return false;
+    }
+    item->AddReference();
+    if (!PostMessageW(window, WM_NATIVE_RUN_ITEM, 0, reinterpret_cast<LPARAM>(item))) {
+        item->Release();
+        item->Release();
+        return false;
+    }
+    const bool ran = WaitForSingleObject(item->done, timeoutMs) == WAIT_OBJECT_0;
+    item->Release();
+    return ran;
+}
+
+void ShutdownEngine() {
+    StopCompanionThread();
+    trayAndHotkeyInstalled = false;
+    ForgetCurrentImage(Engine());
+}
+
+}  // namespace Glimtak

@@ -1,0 +1,278 @@
+#include "imaging/output_path.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "common/utf_text.h"
+#include "imaging/bounded_format.h"
+#include "imaging/directory_chain.h"
+
+namespace Glimtak {
+namespace {
+
+constexpr std::size_t kMaxFolderBytes = 519;
+constexpr std::size_t kMaxTemplateBytes = 511;
+constexpr std::size_t kMaxNameBytes = 511;
+constexpr std::size_t kNameStopBytes = 504;
+constexpr std::size_t kCandidateBytes = 1024;
+constexpr int kCandidateTries = 2000;
+
+LocalClock outputClock = nullptr;
+
+// Bytes of the UTF-8 sequence that starts with lead; 1 for stray continuation or invalid bytes,
+// which then travel alone.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// The character at text[i], not reaching past the terminator.
+std::size_t CharacterLength(const char* text, std::size_t i) {
+    const std::size_t want = SequenceLength(static_cast<unsigned char>(text[i]));
+    std::size_t length = 1;
+    while (length < want && text[i + length] != 0)
+        ++length;
+    return length;
+}
+
+class NameWriter {
+public:
+    NameWriter(char* name, std::size_t capacity)
+        : name_(name), limit_(capacity - 1 < kMaxNameBytes ? capacity - 1 : kMaxNameBytes) {
+        name_[0] = 0;
+    }
+    std::size_t Length() const { return length_; }
+
+    // Appends as much of text as fits, never splitting a character.
+    void Append(std::string_view text) {
+        const std::size_t room = limit_ - length_;
+        const std::size_t take = Utf8BoundaryPrefix(text, room);
+        std::memcpy(name_ + length_, text.data(), take);
+        length_ += take;
+        name_[length_] = 0;
+    }
+
+private:
+    char* name_;
+    std::size_t limit_;
+    std::size_t length_ = 0;
+};
+
+// Formats one field; a field is used only when the formatter produced something.
+void AppendField(NameWriter& writer, const char* format, unsigned value) {
+    char field[40];
+    if (BoundedFormat(field, sizeof(field), format, value) > 0)
+        writer.Append(field);
+}
+
+void AppendSpecifier(NameWriter& writer, char specifier, const LocalStamp& stamp, int counter) {
+    char field[40];
+    switch (specifier) {
+        case 'Y':
+            AppendField(writer, "%04u", static_cast<unsigned>(stamp.year));
+            return;
+        case 'm':
+            AppendField(writer, "%02u", static_cast<unsigned>(stamp.month));
+            return;
+        case 'd':
+            AppendField(writer, "%02u", static_cast<unsigned>(stamp.day));
+            return;
+        case 'H':
+            AppendField(writer, "%02u", static_cast<unsigned>(stamp.hour));
+            return;
+        case 'M':
+            AppendField(writer, "%02u", static_cast<unsigned>(stamp.minute));
+            return;
+        case 'S':
+            AppendField(writer, "%02u", static_cast<unsigned>(stamp.second));
+            return;
+        case 's':
+            AppendField(writer, "%03u", static_cast<unsigned>(stamp.millisecond));
+            return;
+        case 'n':
+            if (BoundedFormat(field, sizeof(field), "%d", counter) > 0)
+                writer.Append(field);
+            return;
+        case '%':
+            if (BoundedFormat(field, sizeof(field), "%%") > 0)
+                writer.Append(field);
+            return;
+        default:
+            return;
+    }
+}
+
+bool IsKnownSpecifier(char c) {
+    return std::strchr("YmdHMSsn%", c) != nullptr;
+}
+
+LocalStamp ClockNow() {
+    return outputClock != nullptr ? outputClock() : SystemLocalStamp();
+}
+
+void CopyCut(const char* text, std::size_t maxBytes, char* out, std::size_t capacity) {
+    const std::string_view view(text);
+    const std::size_t limit = maxBytes < capacity - 1 ? maxBytes : capacity - 1;
+    const std::size_t take = Utf8BoundaryPrefix(view, limit);
+    std::memcpy(out, view.data(), take);
+    out[take] = 0;
+}
+
+void BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
+               std::size_t capacity) {
+    ExpandNameTemplate(nameTemplate, stamp, counter, name, capacity);
+    StripImageExtension(name);
+    ReplaceUnsafeNameCharacters(name);
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size())
+        return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* ImageExtension(int format) {
+    if (format == 1)
+        return ".jpg";
+    if (format == 2)
+        return ".bmp";
+    return ".png";
+}
+
+void ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
+                        std::size_t nameCapacity) {
+    if (name == nullptr || nameCapacity == 0)
+        return;
+    if (nameTemplate == nullptr || *nameTemplate == 0)
+        nameTemplate = kDefaultNameTemplate;
+    NameWriter writer(name, nameCapacity);
+    std::size_t i = 0;
+    while (nameTemplate[i] != 0) {
+        if (writer.Length() >= kNameStopBytes)
+            break;
+        if (nameTemplate[i] == '%' && nameTemplate[i + 1] != 0) {
+            const char specifier = nameTemplate[i + 1];
+            if (IsKnownSpecifier(specifier)) {
+                AppendSpecifier(writer, specifier, stamp, counter);
+                i += 2;
+            } else {
+                // Unknown: the percent sign and the whole character after it stay as they are.
+                const std::size_t length = 1 + CharacterLength(nameTemplate, i + 1);
+                writer.Append(std::string_view(nameTemplate + i, length));
+                i += length;
+            }
+            continue;
+        }
+        const std::size_t length = CharacterLength(nameTemplate, i);
+        writer.Append(std::string_view(nameTemplate + i, length));
+        i += length;
+    }
+}
+
+void StripImageExtension(char* name) {
+    if (name == nullptr)
+        return;
+    const std::string_view text(name);
+    for (const char* extension : {".png", ".jpg", ".jpeg", ".bmp"}) {
+        if (EndsWithIgnoringCase(text, extension)) {
+            name[text.size() - std::strlen(extension)] = 0;
+            return;
+        }
+    }
+}
+
+void ReplaceUnsafeNameCharacters(char* name) {
+    if (name == nullptr)
+        return;
+    for (char* c = name; *c != 0; ++c) {
+        if (std::strchr("\"*/:<>?\\|", *c) != nullptr)
+            *c = '_';
+    }
+}
+
+bool TemplateCountsUp(const char* nameTemplate) {
+    if (nameTemplate == nullptr)
+        return false;
+    const std::string_view text(nameTemplate);
+    return text.find("%n") != std::string_view::npos || text.find("%N") != std::string_view::npos;
+}
+
+bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
+                       const char* nameTemplate, int format, int counter, char* out,
+                       int outCapacity, ErrorText error) {
+    if (out == nullptr || outCapacity <= 0)
+        return false;
+    out[0] = 0;
+
+    char folder[kMaxFolderBytes + 1];
+    CopyCut(saveDir != nullptr && *saveDir != 0 ? saveDir : ".", kMaxFolderBytes, folder,
+            sizeof(folder));
+    if (platform.createFolder == nullptr || !platform.createFolder(folder)) {
+        ReportError(error, "创建保存目录失败");
+        return false;
+    }
+
+    char usedTemplate[kMaxTemplateBytes + 1];
+    CopyCut(nameTemplate != nullptr && *nameTemplate != 0 ? nameTemplate : kDefaultNameTemplate,
+            kMaxTemplateBytes, usedTemplate, sizeof(usedTemplate));
+
+    const LocalStamp stamp = platform.now != nullptr ? platform.now() : LocalStamp{};
+    char name[kMaxNameBytes + 1];
+    BuildName(usedTemplate, stamp, counter, name, sizeof(name));
+    const bool countsUp = TemplateCountsUp(usedTemplate);
+    const char* extension = ImageExtension(format);
+
+    char candidate[kCandidateBytes];
+    for (int m = 0; m < kCandidateTries; ++m) {
+        if (m == 0 || countsUp)
+            BoundedFormat(candidate, sizeof(candidate), "%s\\%s%s", folder, name, extension);
+        else
+            BoundedFormat(candidate, sizeof(candidate), "%s\\%s_%d%s", folder, name, m, extension);
+        if (platform.nameTaken != nullptr && platform.nameTaken(candidate)) {
+            if (countsUp) {
+                ++counter;
+                BuildName(usedTemplate, stamp, counter, name, sizeof(name));
+            }
+            continue;
+        }
+        CopyCut(candidate, static_cast<std::size_t>(outCapacity) - 1, out,
+                static_cast<std::size_t>(outCapacity));
+        ReportSuccess(error);
+        return true;
+    }
+    ReportError(error, "无法生成唯一文件名");
+    return false;
+}
+
+bool BuildOutputPath(const char* saveDir, const char* nameTemplate, int format, int counter,
+                     char* out, int outCapacity, ErrorText error) {
+    OutputPathPlatform platform;
+    platform.createFolder = CreateDirectoryChain;
+    platform.nameTaken = OutputNameTaken;
+    platform.now = ClockNow;
+    return BuildOutputPathOn(platform, saveDir, nameTemplate, format, counter, out, outCapacity,
+                             error);
+}
+
+LocalClock SetOutputClock(LocalClock clock) {
+    const LocalClock previous = outputClock;
+    outputClock = clock;
+    return previous;
+}
+
+}  // namespace Glimtak

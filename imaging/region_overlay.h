@@ -1,0 +1,67 @@
+#pragma once
+// The region selection overlay: a top-most window over the whole virtual screen showing a frozen,
+// dimmed capture, where the user clicks a window, drags a snapped rectangle or presses Enter on
+// the highlighted window. It runs its own modal loop on the calling thread.
+
+#include <windows.h>
+
+#include "imaging/pixel_image.h"
+
+namespace Glimtak {
+
+constexpr wchar_t kRegionOverlayClass[] = L"FramletSelectOverlay";
+
+struct RegionResult {
+    bool confirmed = false;
+    RECT rect = {};  // screen coordinates
+};
+
+// The state of one selection, declared by the caller and reached from the window procedure.
+// Client coordinates of the overlay are pixel coordinates of the frozen screen.
+struct RegionOverlay {
+    const PixelImage* screen = nullptr;  // the frozen virtual screen, read only
+    RECT screenRect = {};
+    HWND window = nullptr;
+    HWND owner = nullptr;  // never highlighted
+    bool running = false;
+    bool dragging = false;   // left button went down here and is still down
+    bool selecting = false;  // a selection rectangle exists
+    POINT dragStart = {};
+    POINT mouse = {};
+    RECT selection = {};
+    bool hoverValid = false;
+    HWND hoverWindow = nullptr;
+    RECT hoverRect = {};  // visible frame, clipped to the client area
+    HWND pressWindow = nullptr;
+    RECT pressRect = {};
+    RegionResult result;
+    PixelImage backBuffer;
+    PixelImage dimPixel;
+    HFONT labelFont = nullptr;
+    int labelFontDpi = 0;
+    char readout[256] = {};
+
+    RegionOverlay() = default;
+    ~RegionOverlay() { Release(); }
+    RegionOverlay(const RegionOverlay&) = delete;
+    RegionOverlay& operator=(const RegionOverlay&) = delete;
+
+    // Back to the all-empty state (anything still held is released first).
+    void Reset();
+    // Deletes the label font and releases both images.
+    void Release();
+};
+
+// Shows the overlay over screenRect with screen (its capture) and waits for the user. True only
+// when a non-empty rectangle was confirmed; result then holds it in screen coordinates, else
+// (false, all zero). False at once when the overlay cannot be shown.
+bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
+                  const RECT& screenRect, RegionResult* result);
+
+// Finds the window under a client point and highlights its visible frame, or nothing.
+void UpdateHover(RegionOverlay& overlay, POINT clientPoint);
+
+// Draws the whole frame for the current state into overlay.backBuffer.
+void PaintOverlayFrame(RegionOverlay& overlay);
+
+}  // namespace Glimtak

@@ -1,0 +1,118 @@
+#include "imaging/annotation_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Glimtak {
+namespace {
+
+// A small image whose pixel (x, y) starts with distinct blue, green and red values.
+struct TestImage {
+    int width;
+    int height;
+    std::vector<std::uint8_t> bytes;
+
+    TestImage(int w, int h) : width(w), height(h), bytes(static_cast<std::size_t>(w) * h * 4) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                Set(x, y, static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                    static_cast<std::uint8_t>(x + y), 0);
+    }
+    BgraPixels View() { return {bytes.data(), width, height, width * 4}; }
+    std::uint8_t* At(int x, int y) { return &bytes[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    void Set(int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
+        std::uint8_t* p = At(x, y);
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        p[3] = a;
+    }
+};
+
+TEST(AnnotationPixels, ScaleForDpiRoundsToNearest) {
+    const struct {
+        int value, dpi, expected;
+    } cases[] = {{14, 96, 14}, {14, 0, 14},  {20, 144, 30}, {1, 48, 1}, {1, 47, 0},
+                 {3, 32, 1},   {-3, 48, -2}, {14, 192, 28}, {5, 115, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ScaleForDpi(c.value, c.dpi), c.expected) << c.value << "@" << c.dpi;
+}
+
+TEST(AnnotationPixels, ArrowHeadGeometry) {
+    ArrowHead head = ComputeArrowHead({100, 100}, {200, 100}, 96);
+    ASSERT_TRUE(head.present);
+    EXPECT_EQ(head.first.x, 186);
+    EXPECT_EQ(head.first.y, 93);
+    EXPECT_EQ(head.second.x, 186);
+    EXPECT_EQ(head.second.y, 107);
+
+    EXPECT_FALSE(ComputeArrowHead({5, 5}, {5, 5}, 96).present);
+
+    // Diagonal: len = isqrt(30² + 40²) = 50; base = (70 - 420 / 50, 80 - 560 / 50) = (62, 69);
+    // offsets (560 / 100, 420 / 100) = (5, 4), truncated.
+    head = ComputeArrowHead({40, 40}, {70, 80}, 96);
+    EXPECT_EQ(head.first.x, 67);
+    EXPECT_EQ(head.first.y, 65);
+    EXPECT_EQ(head.second.x, 57);
+    EXPECT_EQ(head.second.y, 73);
+
+    // The head never shrinks below 6 pixels, and far-apart points do not overflow.
+    head = ComputeArrowHead({0, 0}, {0, 100}, 24);
+    EXPECT_EQ(head.first.y, 94);
+    head = ComputeArrowHead({-2000000000, -2000000000}, {2000000000, 2000000000}, 96);
+    EXPECT_TRUE(head.present);
+    EXPECT_EQ(head.first.x, head.second.y);
+}
+
+TEST(AnnotationPixels, MosaicCellsAreCutAtTheAreaEdges) {
+    TestImage image(40, 40);
+    TestImage original = image;
+    ApplyMosaic(image.View(), {5, 5, 30, 30}, 10);
+    // Cells: x 5..15, 15..25, 25..30 and the same in y.
+    const int edges[] = {5, 15, 25, 30};
+    for (int cy = 0; cy < 3; ++cy) {
+        for (int cx = 0; cx < 3; ++cx) {
+            unsigned sum[3] = {0, 0, 0};
+            int count = 0;
+            for (int y = edges[cy]; y < edges[cy + 1]; ++y)
+                for (int x = edges[cx]; x < edges[cx + 1]; ++x, ++count)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += original.At(x, y)[c];
+            for (int y = edges[cy]; y < edges[cy + 1]; ++y) {
+                for (int x = edges[cx]; x < edges[cx + 1]; ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(image.At(x, y)[c], sum[c] / count) << x << "," << y;
+                    ASSERT_EQ(image.At(x, y)[3], 255);
+                }
+            }
+        }
+    }
+    // Outside the area nothing changed.
+    EXPECT_EQ(0, memcmp(image.At(0, 0), original.At(0, 0), 4 * 5));
+    EXPECT_EQ(0, memcmp(image.At(30, 29), original.At(30, 29), 4 * 10));
+    EXPECT_EQ(0, memcmp(image.At(0, 30), original.At(0, 30), 4 * 40 * 10));
+}
+
+TEST(AnnotationPixels, HighlightBlendsAndClips) {
+    TestImage image(8, 8);
+    image.Set(0, 0, 255, 255, 255, 0);
+    const TestImage original = image;
+    ApplyHighlight(image.View(), {-5, -5, 3, 100}, 0xFFDC00);
+    EXPECT_EQ(image.At(0, 0)[2], 255);  // red
+    EXPECT_EQ(image.At(0, 0)[1], 246);  // green
+    EXPECT_EQ(image.At(0, 0)[0], 191);  // blue
+    EXPECT_EQ(image.At(0, 0)[3], 255);
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(image.At(2, y)[3], 255);
+        EXPECT_EQ(image.At(3, y)[3], 0) << "column 3 lies outside the area";
+    }
+    // Areas that miss the image leave it alone.
+    TestImage untouched = original;
+    ApplyHighlight(untouched.View(), {8, 0, 20, 8}, 0xFFFFFF);
+    ApplyMosaic(untouched.View(), {-10, -10, 0, 0}, 4);
+    EXPECT_EQ(untouched.bytes, original.bytes);
+}
+
+}  // namespace
+}  // namespace Glimtak

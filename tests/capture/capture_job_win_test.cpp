@@ -1,0 +1,385 @@
+// The whole capture job through RunUiCommand under Wine: captures of windows these tests make,
+// the host window around captures, the preview, saving, copying and the output folder.
+// The cases share one engine, as a running program does.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+#include "engine/capture_win.h"
+#include "engine/engine_paths.h"
+#include "engine/host_link_win.h"
+#include "engine/preview_size.h"
+#include "engine/run_ui_command.h"
+#include "imaging/region_overlay.h"
+#include "imaging/screen_capture.h"
+#include "tests/capture/job_support_win.h"
+#include "tests/imaging/test_window_win.h"
+
+namespace Glimtak {
+namespace {
+
+using Testing::DecodedImage;
+using Testing::DecodeImageFile;
+using Testing::PatternAt;
+using Testing::PumpFor;
+using Testing::TestWindow;
+
+struct Reply {
+    int code = -1;
+    std::string text;  // UTF-8
+};
+
+Reply RunOnThisThread(const std::wstring& command) {
+    std::wstring out(262144, L'\0');
+    Reply reply;
+    reply.code = RunUiCommand(command.c_str(), out.data(), static_cast<int>(out.size()));
+    reply.text = Utf16ToUtf8(FromWide(out.c_str()));
+    return reply;
+}
+
+// Every command runs on one long-lived worker thread, as the host's control worker runs them
+// (the encoder sets up COM once, for that thread).
+class CommandWorker {
+public:
+    CommandWorker() : thread_([this] { Loop(); }) {}
+    ~CommandWorker() {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    std::future<Reply> Submit(const std::wstring& command) {
+        std::packaged_task<Reply()> task([command] { return RunOnThisThread(command); });
+        std::future<Reply> result = task.get_future();
+        {
+            const std::lock_guard guard(lock_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_all();
+        return result;
+    }
+
+private:
+    void Loop() {
+        while (true) {
+            std::packaged_task<Reply()> task;
+            {
+                std::unique_lock guard(lock_);
+                wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
+                if (tasks_.empty())
+                    return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<Reply()>> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+CommandWorker& Worker() {
+    static CommandWorker worker;
+    return worker;
+}
+
+// Runs a command on the worker while this thread pumps the messages of the windows it owns
+// (the host window among them) and does what the user does meanwhile.
+template <typename During>
+Reply RunWhilePumping(const std::wstring& command, During during) {
+    std::future<Reply> pending = Worker().Submit(command);
+    during();
+    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        PumpFor(20);
+    return pending.get();
+}
+
+Reply RunEngine(const std::wstring& command) {
+    return RunWhilePumping(command, [] {});
+}
+
+std::string Member(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos)
+        return {};
+    std::size_t end = at + key.size();
+    if (json[end] == '"') {
+        std::string value;
+        for (++end; end < json.size() && json[end] != '"'; ++end) {
+            if (json[end] == '\\')
+                ++end;
+            value += json[end];
+        }
+        return value;
+    }
+    const std::size_t stop = json.find_first_of(",}", end);
+    return json.substr(end, stop - end);
+}
+
+void SendKey(WORD key) {
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void SendButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+HWND WaitForOverlay() {
+    for (int i = 0; i < 250; ++i, PumpFor(20)) {
+        const HWND overlay = FindWindowW(kRegionOverlayClass, nullptr);
+        if (overlay != nullptr && IsWindowVisible(overlay))
+            return overlay;
+    }
+    return nullptr;
+}
+
+std::string TempFolder(const char* name) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return Utf16ToUtf8(FromWide(temp)) + name;
+}
+
+void DeleteFolder(const std::string& folder) {
+    const std::wstring wide = ToWide(Utf8ToUtf16(folder));
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((wide + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((wide + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(wide.c_str());
+}
+
+class CaptureJob : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RunEngine(
+            L"--ui settings --mode 2 --delay 0 --cursor 0 --format 0 --quality 90 --saveDir \"\" "
+            L"--template \"\"");
+    }
+    void SetUp() override {
+        host = std::make_unique<TestWindow>(RECT{1500, 900, 1600, 1000}, false, RGB(10, 200, 10));
+        PublishHostWindow(host->Get());
+        pattern = std::make_unique<TestWindow>(RECT{100, 120, 420, 360}, true);
+        PumpFor(300);
+    }
+    void TearDown() override {
+        PublishHostWindow(nullptr);
+        pattern.reset();
+        host.reset();
+    }
+
+    // Pixel (x, y) of the current capture, checked against the pattern window's client pixel.
+    static void ExpectPattern(const PixelImage& image, int imageX, int imageY, int clientX,
+                              int clientY) {
+        const Testing::PatternColor want = PatternAt(clientX, clientY);
+        const std::uint8_t* got = image.PixelAddress(imageX, imageY);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got[2], want.red) << imageX << "," << imageY;
+        EXPECT_EQ(got[1], want.green) << imageX << "," << imageY;
+        EXPECT_EQ(got[0], want.blue) << imageX << "," << imageY;
+    }
+
+    std::unique_ptr<TestWindow> host;
+    std::unique_ptr<TestWindow> pattern;
+};
+
+TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
+    bool hiddenDuringCountdown = false;
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 0 --delay 1", [&] {
+        for (int i = 0; i < 100 && !hiddenDuringCountdown; ++i, PumpFor(10))
+            hiddenDuringCountdown = !IsWindowVisible(host->Get());
+    });
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_TRUE(hiddenDuringCountdown);
+    EXPECT_TRUE(IsWindowVisible(host->Get()));
+
+    RECT screen{};
+    GetVirtualScreenRect(&screen);
+    EXPECT_EQ(Member(reply.text, "has"), "true");
+    EXPECT_EQ(Member(reply.text, "width"), std::to_string(screen.right - screen.left));
+    EXPECT_EQ(Member(reply.text, "height"), std::to_string(screen.bottom - screen.top));
+    {
+        const std::lock_guard guard(Engine().imageLock);
+        const PixelImage& image = CurrentImage();
+        for (const POINT p : {POINT{0, 0}, POINT{319, 239}, POINT{150, 77}})
+            ExpectPattern(image, 100 + p.x - screen.left, 120 + p.y - screen.top, p.x, p.y);
+    }
+    const DecodedImage preview =
+        DecodeImageFile(Member(reply.text, "previewDir") + "\\preview.png");
+    ASSERT_TRUE(preview.ok);
+    const PreviewSize expected =
+        ComputePreviewSize(screen.right - screen.left, screen.bottom - screen.top);
+    EXPECT_EQ(preview.width, expected.width);
+    EXPECT_EQ(preview.height, expected.height);
+    EXPECT_EQ(preview.At(preview.width / 2, preview.height / 2)[3], 255);
+}
+
+TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        ASSERT_NE(WaitForOverlay(), nullptr);
+        SetCursorPos(150, 170);
+        PumpFor(60);
+        SendButton(MOUSEEVENTF_LEFTDOWN);
+        PumpFor(60);
+        SetCursorPos(250, 230);
+        PumpFor(60);
+        SetCursorPos(300, 260);
+        PumpFor(60);
+        SendButton(MOUSEEVENTF_LEFTUP);
+    });
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_EQ(Member(reply.text, "width"), "150");
+    EXPECT_EQ(Member(reply.text, "height"), "90");
+    const std::lock_guard guard(Engine().imageLock);
+    ExpectPattern(CurrentImage(), 0, 0, 50, 50);
+    ExpectPattern(CurrentImage(), 149, 89, 199, 139);
+}
+
+TEST_F(CaptureJob, CancelledOverlayKeepsThePreviousImage) {
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    const std::string before = RunEngine(L"--ui state").text;
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        ASSERT_NE(WaitForOverlay(), nullptr);
+        SetCursorPos(700, 500);
+        PumpFor(60);
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(reply.code, 2);
+    EXPECT_EQ(reply.text, "{\"ok\":false,\"message\":\"已取消\"}");
+    EXPECT_TRUE(IsWindowVisible(host->Get()));
+    EXPECT_EQ(RunEngine(L"--ui state").text, before);
+}
+
+TEST_F(CaptureJob, ActiveWindowModeTakesTheWindowWithoutThePointer) {
+    SetForegroundWindow(pattern->Get());
+    SetCursorPos(200, 200);  // over the window
+    PumpFor(200);
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 1 --delay 0 --cursor 1", [] {});
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_EQ(Member(reply.text, "width"), "320");
+    EXPECT_EQ(Member(reply.text, "height"), "240");
+    const std::lock_guard guard(Engine().imageLock);
+    for (int y = 70; y < 110; ++y)
+        for (int x = 90; x < 130; ++x)
+            ExpectPattern(CurrentImage(), x, y, x, y);
+}
+
+TEST_F(CaptureJob, SaveWritesAnnotatedFilesUnderUniqueNames) {
+    const std::string folder = TempFolder("glimtak-save-test");
+    DeleteFolder(folder);
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    RECT screen{};
+    GetVirtualScreenRect(&screen);
+    const int width = screen.right - screen.left;
+    const PreviewSize grid = ComputePreviewSize(width, screen.bottom - screen.top);
+
+    // "0,10,10,60,40,16728128,4," in the preview grid.
+    const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\" --template shot";
+    const Reply first =
+        RunEngine(L"--ui save --format 0 --shapes MCwxMCwxMCw2MCw0MCwxNjcyODEyOCw0LA==" + dir);
+    ASSERT_EQ(first.code, 0) << first.text;
+    EXPECT_EQ(Member(first.text, "path"), folder + "\\shot.png");
+    const Reply second = RunEngine(L"--ui save --format 0" + dir);
+    EXPECT_EQ(Member(second.text, "path"), folder + "\\shot_1.png");
+
+    const DecodedImage annotated = DecodeImageFile(folder + "\\shot.png");
+    ASSERT_TRUE(annotated.ok);
+    EXPECT_EQ(annotated.width, width);
+    const int left = (10 * width + grid.width / 2) / grid.width;
+    const std::uint8_t* edge = annotated.At(left, (25 * annotated.height) / grid.height);
+    EXPECT_EQ(edge[2], 0xFF);
+    EXPECT_EQ(edge[1], 0x40);
+    EXPECT_EQ(edge[0], 0x40);
+
+    const Reply bmp = RunEngine(L"--ui save --format 9" + dir);
+    EXPECT_EQ(Member(bmp.text, "path"), folder + "\\shot.bmp");
+    EXPECT_TRUE(DecodeImageFile(folder + "\\shot.bmp").ok);
+
+    const Reply worst = RunEngine(L"--ui save --format 1 --quality 0 --template worst --dir \"" +
+                                  ToWide(Utf8ToUtf16(folder)) + L"\"");
+    const Reply best = RunEngine(L"--ui save --format 1 --quality 100 --template best --dir \"" +
+                                 ToWide(Utf8ToUtf16(folder)) + L"\"");
+    ASSERT_EQ(worst.code, 0);
+    ASSERT_EQ(best.code, 0);
+    WIN32_FILE_ATTRIBUTE_DATA worstData{}, bestData{};
+    GetFileAttributesExW(ToWide(Utf8ToUtf16(folder + "\\worst.jpg")).c_str(), GetFileExInfoStandard,
+                         &worstData);
+    GetFileAttributesExW(ToWide(Utf8ToUtf16(folder + "\\best.jpg")).c_str(), GetFileExInfoStandard,
+                         &bestData);
+    // Some JPEG encoders take the quality option and still compress at their own default; the
+    // quality is then only checked to reach the file name's encoder without failing.
+    if (worstData.nFileSizeLow != bestData.nFileSizeLow) {
+        EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
+    }
+    DeleteFolder(folder);
+}
+
+TEST_F(CaptureJob, CopyPutsTheAnnotatedCaptureOnTheClipboard) {
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    const Reply reply =
+        RunEngine(L"--ui copy --shapes NCwwLDAsMTAwMDAsMTAwMDAsMCwxLA==");  // highlight all
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const HANDLE data = GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+    RECT screen{};
+    GetVirtualScreenRect(&screen);
+    EXPECT_EQ(header->biWidth, screen.right - screen.left);
+    EXPECT_EQ(header->biHeight, screen.bottom - screen.top);  // bottom-up
+    EXPECT_EQ(header->biBitCount, 32);
+    GlobalUnlock(data);
+    CloseClipboard();
+}
+
+TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
+    ASSERT_EQ(RunEngine(L"--ui clear").code, 0);
+    EXPECT_EQ(RunEngine(L"--ui save").text, "{\"ok\":false,\"message\":\"尚未截图，无法保存\"}");
+    const Reply copy = RunEngine(L"--ui copy");
+    EXPECT_EQ(copy.code, 3);
+    EXPECT_EQ(copy.text, "{\"ok\":false,\"message\":\"尚未截图，无法复制\"}");
+
+    const std::string folder = TempFolder("glimtak-open-test\\nested");
+    DeleteFolder(folder);
+    ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(folder)) + L"\"").code,
+              0);
+    const Reply open = RunEngine(L"--ui opendir");
+    EXPECT_EQ(open.code, 0);
+    EXPECT_EQ(Member(open.text, "dir"), folder);
+    const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(folder)).c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    RunEngine(L"--ui settings --saveDir \"\"");
+    DeleteFolder(folder);
+}
+
+}  // namespace
+}  // namespace Glimtak

@@ -1,0 +1,38 @@
+#pragma once
+// Helpers for the capture-job tests: decoding written files, real input through the display's
+// test extension, and pumping this thread's messages.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Glimtak::Testing {
+
+struct DecodedImage {
+    bool ok = false;
+    GUID format = {};
+    double dpiX = 0;
+    double dpiY = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgra;  // converted to 32bppBGRA, top-down
+
+    const std::uint8_t* At(int x, int y) const {
+        return &bgra[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) *
+                     4];
+    }
+};
+
+// Decodes a PNG, JPEG or BMP file (UTF-8 path) through WIC.
+DecodedImage DecodeImageFile(const std::string& utf8Path);
+
+// Starts xdotool with the given arguments; false when it could not be started.
+bool Xdotool(const std::wstring& arguments);
+
+// Dispatches this thread's messages for about milliseconds.
+void PumpFor(int milliseconds);
+
+}  // namespace Glimtak::Testing
