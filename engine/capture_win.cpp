@@ -5,7 +5,7 @@
 #include "engine/countdown.h"
 #include "engine/capture_win.h"
 #include "engine/engine_paths.h"
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
@@ -19,12 +19,12 @@ namespace {
 constexpr int kMessageBytes = 512;
 
 void HideHostWindow() {
-    if (const HWND host = HostWindowForEngine())
+    if (const HWND host = WebView2ToolHost::HostMainWindow.load())
         ShowWindow(host, SW_HIDE);
 }
 
 void ShowHostWindow() {
-    if (const HWND host = HostWindowForEngine()) {
+    if (const HWND host = WebView2ToolHost::HostMainWindow.load()) {
         ShowWindow(host, SW_SHOW);
         SetForegroundWindow(host);
     }
@@ -44,7 +44,8 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
     RegionOverlay overlay;
     overlay.Reset();
     RegionResult selection;
-    if (!SelectRegion(overlay, HostWindowForEngine(), frozen, screenRect, &selection)) {
+    if (!SelectRegion(overlay, WebView2ToolHost::HostMainWindow.load(), frozen, screenRect,
+                      &selection)) {
         ShowHostWindow();
         failure = "已取消";
         return false;
@@ -120,7 +121,7 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
         // The pointer is never drawn into a window capture.
         const HWND foreground = GetForegroundWindow();
         RECT bounds{};
-        if (foreground != nullptr && foreground != HostWindowForEngine()) {
+        if (foreground != nullptr && foreground != WebView2ToolHost::HostMainWindow.load()) {
             captured = CaptureWindow(foreground, &local, &bounds, message);
         } else {
             captured = CaptureActiveWindow(&local, &bounds, message);

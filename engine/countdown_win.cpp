@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 #include "imaging/bounded_format.h"
 
 namespace Glimtak {
@@ -127,9 +127,9 @@ bool ShowCountdown(int seconds) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int x = work.left + (work.right - work.left - kWidth) / 2;
     const int y = work.top + (work.bottom - work.top - kHeight) / 2;
-    const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kTitle,
-                                        WS_POPUP, x, y, kWidth, kHeight, HostWindowForEngine(),
-                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+    const HWND window = CreateWindowExW(
+        WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kTitle, WS_POPUP, x, y, kWidth, kHeight,
+        WebView2ToolHost::HostMainWindow.load(), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) {
         delete state;
         return false;

@@ -3,6 +3,7 @@
 // with its menu and the Ctrl+Alt+S hotkey, and runs small jobs that other threads post to it.
 
 #include <functional>
+#include <string_view>
 
 namespace Glimtak {
 
@@ -21,6 +22,9 @@ void EnsureTrayAndHotkey();
 // Runs job on the companion thread; true when it ran within timeoutMs. From the companion thread
 // itself the job runs inline. A job that outlives the time-out still runs once.
 bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs);
+
+// Hands a UTF-8 JSON event to the page through the host's sink, when the host has installed one.
+void PostPageEvent(std::string_view json);
 
 // Stops the companion thread (removing the tray icon and hotkey) and forgets the current image.
 // Does not take EngineLock; takes ImageLock.

@@ -18,6 +18,8 @@ bool RunOnNativeThread(std::function<void()> job, unsigned) {
     return true;
 }
 
+void PostPageEvent(std::string_view) {}
+
 void ShutdownEngine() {
     ForgetCurrentImage(Engine());
 }

@@ -10,7 +10,9 @@
 #include <new>
 
 #include "engine/engine_state.h"
-#include "engine/host_link_win.h"
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+#include "host/host_hooks.h"
 
 namespace Glimtak {
 namespace {
@@ -76,7 +78,7 @@ void SignalReady(NativeCompanion& companion) {
 }
 
 void ShowHostWindow() {
-    if (const HWND host = HostWindowForEngine()) {
+    if (const HWND host = WebView2ToolHost::HostMainWindow.load()) {
         ShowWindow(host, SW_SHOW);
         SetForegroundWindow(host);
     }
@@ -105,7 +107,7 @@ void ShowTrayMenu(HWND window) {
             ShowHostWindow();
             break;
         case kMenuExit: {
-            const HWND host = HostWindowForEngine();
+            const HWND host = WebView2ToolHost::HostMainWindow.load();
             if (host != nullptr && IsWindow(host))
                 PostMessageW(host, WM_HOST_QUIT, 0, 0);
             break;
@@ -296,7 +298,7 @@ void EnsureEngineStarted() {
     if (engineStarted)
         return;
     engineStarted = true;
-    InstallEngineShutdownHook(ShutdownEngine);
+    WebView2ToolHost::EngineShutdownHook.store(ShutdownEngine);
     StartNativeThread();
 }
 
@@ -372,6 +374,14 @@ bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs) {
     const bool ran = WaitForSingleObject(item->done, timeoutMs) == WAIT_OBJECT_0;
     item->Release();
     return ran;
+}
+
+void PostPageEvent(std::string_view json) {
+    const WebView2ToolHost::PageEventSinkFunction sink = WebView2ToolHost::PageEventSinkHook.load();
+    if (sink == nullptr)
+        return;
+    const std::wstring text = ToWide(Utf8ToUtf16(json));
+    sink(WebView2ToolHost::PageEventSinkContext.load(), text.c_str());
 }
 
 void ShutdownEngine() {

@@ -63,7 +63,7 @@ void DrawSplash(const HostApp& app, HWND window, HDC dc) {
     const Glimtak::ScopedFont titleFont(MakeFont(-21, 600));
     const Glimtak::ScopedFont subtitleFont(MakeFont(-13, 400));
     {
-        const Glimtak::SelectedObject selected(dc, titleFont.Get());
+        const Glimtak::ScopedSelection selected(dc, titleFont.Get());
         SetTextColor(dc, kTitleText);
         const std::wstring& title = !app.windowTitle.empty() ? app.windowTitle : app.title;
         RECT titleRect{96, 36, width - 24, 68};
@@ -71,7 +71,7 @@ void DrawSplash(const HostApp& app, HWND window, HDC dc) {
                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
     {
-        const Glimtak::SelectedObject selected(dc, subtitleFont.Get());
+        const Glimtak::ScopedSelection selected(dc, subtitleFont.Get());
         SetTextColor(dc, kSubtitleText);
         RECT subtitleRect{96, 72, width - 24, 98};
         DrawTextW(dc, kSubtitle, -1, &subtitleRect, DT_SINGLELINE | DT_VCENTER);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/pixel_rows.h"
-#include "imaging/scoped_gdi_win.h"
+#include "common/scoped_win.h"
 
 namespace Glimtak {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
-#include "imaging/scoped_gdi_win.h"
+#include "common/scoped_win.h"
 
 namespace Glimtak {
 namespace {

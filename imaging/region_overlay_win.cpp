@@ -6,7 +6,7 @@
 #include "common/wide_text_win.h"
 #include "imaging/dpi.h"
 #include "imaging/overlay_layout.h"
-#include "imaging/scoped_gdi_win.h"
+#include "common/scoped_win.h"
 #include "imaging/screen_capture.h"
 
 namespace Glimtak {

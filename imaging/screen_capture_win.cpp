@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "imaging/dpi.h"
-#include "imaging/scoped_gdi_win.h"
+#include "common/scoped_win.h"
 
 namespace Glimtak {
 namespace {

@@ -18,7 +18,7 @@
 #include "common/wide_text_win.h"
 #include "engine/capture_win.h"
 #include "engine/engine_paths.h"
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 #include "engine/preview_size.h"
 #include "engine/run_ui_command.h"
 #include "imaging/region_overlay.h"
@@ -186,12 +186,12 @@ protected:
     }
     void SetUp() override {
         host = std::make_unique<TestWindow>(RECT{1500, 900, 1600, 1000}, false, RGB(10, 200, 10));
-        PublishHostWindow(host->Get());
+        WebView2ToolHost::HostMainWindow.store(host->Get());
         pattern = std::make_unique<TestWindow>(RECT{100, 120, 420, 360}, true);
         PumpFor(300);
     }
     void TearDown() override {
-        PublishHostWindow(nullptr);
+        WebView2ToolHost::HostMainWindow.store(nullptr);
         pattern.reset();
         host.reset();
     }

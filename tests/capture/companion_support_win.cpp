@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 #include "tests/capture/job_support_win.h"
 
 namespace Glimtak::Testing {
@@ -30,7 +30,8 @@ std::wstring PageEventLog::Last() {
 }
 
 void RecordPageEventsInto(PageEventLog& log) {
-    PublishPageEventSink(Record, &log);
+    WebView2ToolHost::PageEventSinkContext.store(&log);
+    WebView2ToolHost::PageEventSinkHook.store(Record);
 }
 
 bool WaitForPageEvents(PageEventLog& log, std::size_t count) {

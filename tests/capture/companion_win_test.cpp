@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 #include "engine/native_companion.h"
 #include "engine/run_ui_command.h"
 #include "tests/capture/companion_support_win.h"
@@ -43,7 +43,7 @@ TEST_F(Companion, TwoQuickCommandsStartOneThread) {
     second.join();
     EXPECT_EQ(CompanionWindows().size(), 1u);
     EXPECT_TRUE(TrayIconExists(CompanionWindows().at(0)));
-    EXPECT_NE(EngineShutdownHook(), nullptr);
+    EXPECT_NE(WebView2ToolHost::EngineShutdownHook.load(), nullptr);
 }
 
 TEST_F(Companion, JobsFromTheCompanionThreadRunInline) {

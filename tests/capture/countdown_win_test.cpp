@@ -8,7 +8,7 @@
 #include <future>
 
 #include "engine/countdown.h"
-#include "engine/host_link_win.h"
+#include "host/host_hooks.h"
 
 namespace Glimtak {
 namespace {
@@ -55,7 +55,7 @@ TEST(Countdown, NothingToWaitForShowsNoWindow) {
 TEST(Countdown, CountsDownInTheWorkAreaCentreOwnedByTheHostWindow) {
     const HWND owner = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 10, 10, nullptr,
                                        nullptr, nullptr, nullptr);
-    PublishHostWindow(owner);
+    WebView2ToolHost::HostMainWindow.store(owner);
     const auto start = std::chrono::steady_clock::now();
     auto countdown = std::async(std::launch::async, [] { return ShowCountdown(2); });
 
@@ -82,7 +82,7 @@ TEST(Countdown, CountsDownInTheWorkAreaCentreOwnedByTheHostWindow) {
     // Two ticks of one second each: it waited for them, not less.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     EXPECT_FALSE(IsWindow(window));
-    PublishHostWindow(nullptr);
+    WebView2ToolHost::HostMainWindow.store(nullptr);
     DestroyWindow(owner);
 }
 

@@ -18,7 +18,7 @@
 #include "imaging/image_encoder.h"
 #include "imaging/output_path.h"
 #include "imaging/pixel_image.h"
-#include "imaging/scoped_gdi_win.h"
+#include "common/scoped_win.h"
 
 namespace Glimtak {
 namespace {
