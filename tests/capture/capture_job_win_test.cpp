@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "engine/capture_win.h"
@@ -379,6 +380,32 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
     RunEngine(L"--ui settings --saveDir \"\"");
     DeleteFolder(folder);
+}
+
+TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {
+    // A script that leaves a mark when it runs, named as the save directory.
+    const std::string script = TempFolder("glimtak-open-test.cmd");
+    const std::string mark = TempFolder("glimtak-open-test.mark");
+    DeleteFileW(ToWide(Utf8ToUtf16(mark)).c_str());
+    {
+        const ScopedFileHandle file(CreateFileW(ToWide(Utf8ToUtf16(script)).c_str(), GENERIC_WRITE,
+                                                0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                nullptr));
+        ASSERT_TRUE(file.IsValid());
+        const std::string body = "echo ran> \"" + mark + "\"\r\n";
+        DWORD written = 0;
+        WriteFile(file.Get(), body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+    }
+    ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(script)) + L"\"").code,
+              0);
+    const Reply open = RunEngine(L"--ui opendir");
+    EXPECT_EQ(open.code, 0);
+    EXPECT_EQ(Member(open.text, "dir"), script);
+    PumpFor(2000);
+    EXPECT_EQ(GetFileAttributesW(ToWide(Utf8ToUtf16(mark)).c_str()), INVALID_FILE_ATTRIBUTES);
+    RunEngine(L"--ui settings --saveDir \"\"");
+    DeleteFileW(ToWide(Utf8ToUtf16(script)).c_str());
+    DeleteFileW(ToWide(Utf8ToUtf16(mark)).c_str());
 }
 
 }  // namespace

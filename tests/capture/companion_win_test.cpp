@@ -110,8 +110,9 @@ TEST_F(Companion, ShutdownRemovesTheIconAndFreesTheHotkey) {
     EXPECT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_ALT, 'S'));
     UnregisterHotKey(other, 7);
     DestroyWindow(other);
-    // Commands still work, and the thread is not started again.
+    // Commands, captures among them, still work, and the thread is not started again.
     EXPECT_EQ(RunCommand(L"--ui state"), 0);
+    EXPECT_EQ(RunCommand(L"--ui capture --mode 0 --delay 0"), 0);
     EXPECT_TRUE(CompanionWindows().empty());
 }
 
