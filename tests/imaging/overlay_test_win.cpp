@@ -99,6 +99,8 @@ protected:
         EXPECT_TRUE(CaptureVirtualScreen(&frozen, {message, sizeof(message)})) << message;
         std::atomic<bool> stuck{false};
         std::atomic<bool> shown{false};
+        // The input thread: plays the gesture as system input while this thread runs the modal
+        // loop; it shares only the atomics and the overlay's window handle, and takes no locks.
         std::thread input([&] {
             HWND overlay = WaitForOverlay();
             if (overlay == nullptr)
