@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
+#include "imaging/dpi.h"
 #include "imaging/pixel_image.h"
 #include "imaging/screen_capture.h"
 #include "tests/imaging/test_window_win.h"
@@ -315,6 +317,20 @@ TEST_F(ScreenCapture, RectangleFailures) {
     EXPECT_FALSE(CaptureScreenRect({0, 0, 0, 5}, &image, {tiny, sizeof(tiny)}));
     EXPECT_EQ(std::string(tiny), std::string("截图")) << "cut at the buffer's size minus one";
     EXPECT_FALSE(CaptureScreenRect({0, 0, 0, 5}, &image, {nullptr, 0}));
+
+    // A rectangle wider than any int range fails cleanly instead of overflowing.
+    EXPECT_FALSE(CaptureScreenRect({INT_MIN, 0, INT_MAX, 10}, &image, message.Get()));
+    EXPECT_STREQ(message.text, "创建截图缓冲失败");
+}
+
+TEST_F(ScreenCapture, DpiHelpers) {
+    EXPECT_TRUE(EnsureDpiAwareness());
+    EXPECT_TRUE(EnsureDpiAwareness()) << "later calls are no-ops that still succeed";
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(GetMonitorDpi(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTONEAREST)), systemDpi);
+    EXPECT_GT(GetMonitorDpi(nullptr), 0) << "an unknown monitor still gets a DPI";
 }
 
 TEST_F(ScreenCapture, VirtualScreenIsOpaqueAndFull) {

@@ -93,12 +93,14 @@ protected:
 
     // Runs the overlay while another thread plays the steps as input; a gesture that does not
     // end the overlay within a few seconds closes it and fails the test.
-    bool Run(const std::vector<Step>& steps, RegionResult* result) {
+    bool Run(const std::vector<Step>& steps, RegionResult* result, HWND owner = nullptr) {
         PixelImage frozen;
         char message[512];
         EXPECT_TRUE(CaptureVirtualScreen(&frozen, {message, sizeof(message)})) << message;
         std::atomic<bool> stuck{false};
         std::atomic<bool> shown{false};
+        // The input thread: plays the gesture as system input while this thread runs the modal
+        // loop; it shares only the atomics and the overlay's window handle, and takes no locks.
         std::thread input([&] {
             HWND overlay = WaitForOverlay();
             if (overlay == nullptr)
@@ -115,7 +117,7 @@ protected:
             }
         });
         RegionOverlay overlay;
-        const bool chosen = SelectRegion(overlay, nullptr, frozen, screen_, result);
+        const bool chosen = SelectRegion(overlay, owner, frozen, screen_, result);
         input.join();
         overlay.Release();
         // A button left down by a cancelled gesture must not leak into the next case.
@@ -256,6 +258,14 @@ TEST_F(OverlayInput, ShowsTheFrozenScreenDimmedWithTheHighlight) {
     EXPECT_NEAR(GetRValue(dimmed), 160 * 127 / 255.0, 1.0);
     EXPECT_NEAR(GetGValue(dimmed), 40 * 127 / 255.0, 1.0);
     EXPECT_NEAR(GetBValue(dimmed), 200 * 127 / 255.0, 1.0);
+}
+
+TEST_F(OverlayInput, TheOwnerWindowIsNeverTaken) {
+    RegionResult result;
+    EXPECT_FALSE(Run({{Act::Move, X(500), Y(350)}, {Act::LeftDown}, {Act::LeftUp}}, &result,
+                     windowA_->Get()))
+        << "a click on the owner finds no window under it";
+    EXPECT_FALSE(result.confirmed);
 }
 
 TEST(RegionOverlayStart, FailsWithoutAScreenOrResult) {
@@ -408,6 +418,19 @@ TEST_F(OverlayPaint, MagnifierAndReadoutBesideThePointer) {
     EXPECT_EQ(At(348 + 2, 268 + 2), RGB(30, 30, 30)) << "read-out fill";
     EXPECT_EQ(At(348 + 15, 268 + 15), RGB(0, 255, 0)) << "swatch";
     EXPECT_GT(BrightPixels(348 + 34, 268, 348 + 200, 268 + 30), 10) << "read-out text";
+}
+
+TEST_F(OverlayPaint, LabelFontIsKeptBetweenFrames) {
+    Paint();
+    const HFONT first = overlay_.labelFont;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(overlay_.labelFontDpi, 96);
+    overlay_.mouse = {10, 10};
+    Paint();
+    EXPECT_EQ(overlay_.labelFont, first) << "same DPI, same font";
+    overlay_.Release();
+    EXPECT_EQ(overlay_.labelFont, nullptr);
+    EXPECT_FALSE(overlay_.backBuffer.IsValid());
 }
 
 TEST_F(OverlayPaint, FlipsNearTheRightAndBottomEdges) {
