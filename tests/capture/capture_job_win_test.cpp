@@ -24,8 +24,8 @@
 #include "engine/run_ui_command.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
-#include "tests/capture/job_support_win.h"
-#include "tests/imaging/test_window_win.h"
+#include "tests/support/files_and_input_win.h"
+#include "tests/support/test_window_win.h"
 
 namespace Glimtak {
 namespace {
@@ -33,7 +33,7 @@ namespace {
 using Testing::DecodedImage;
 using Testing::DecodeImageFile;
 using Testing::PatternAt;
-using Testing::PumpFor;
+using Testing::PumpMessagesFor;
 using Testing::TestWindow;
 
 struct Reply {
@@ -102,12 +102,25 @@ CommandWorker& Worker() {
 
 // Runs a command on the worker while this thread pumps the messages of the windows it owns
 // (the host window among them) and does what the user does meanwhile.
+void SendKey(WORD key);
+
+// Runs a command on the worker while this thread pumps the messages of the windows it owns
+// (the host window among them) and does what the user does meanwhile. A command still waiting
+// for the user after a minute is cancelled with Escape, so a lost gesture fails the test
+// instead of hanging it.
 template <typename During>
 Reply RunWhilePumping(const std::wstring& command, During during) {
     std::future<Reply> pending = Worker().Submit(command);
     during();
-    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        PumpFor(20);
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        PumpMessagesFor(20);
+        if (GetTickCount64() > deadline) {
+            ADD_FAILURE() << "command still running after a minute: cancelling it";
+            SendKey(VK_ESCAPE);
+            PumpMessagesFor(500);
+        }
+    }
     return pending.get();
 }
 
@@ -151,7 +164,7 @@ void SendButton(DWORD flags) {
 }
 
 HWND WaitForOverlay() {
-    for (int i = 0; i < 250; ++i, PumpFor(20)) {
+    for (int i = 0; i < 250; ++i, PumpMessagesFor(20)) {
         const HWND overlay = FindWindowW(kRegionOverlayClass, nullptr);
         if (overlay != nullptr && IsWindowVisible(overlay))
             return overlay;
@@ -178,6 +191,17 @@ void DeleteFolder(const std::string& folder) {
     RemoveDirectoryW(wide.c_str());
 }
 
+// The shell shows an opened folder in a window of its own process, which would stay on the
+// display and take the foreground from later tests: wait for it and close it.
+void CloseShellFolderWindow() {
+    for (int i = 0; i < 100; ++i, PumpMessagesFor(50)) {
+        if (const HWND folder = FindWindowW(L"ExplorerWClass", nullptr)) {
+            PostMessageW(folder, WM_CLOSE, 0, 0);
+            return;
+        }
+    }
+}
+
 class CaptureJob : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -189,7 +213,7 @@ protected:
         host = std::make_unique<TestWindow>(RECT{1500, 900, 1600, 1000}, false, RGB(10, 200, 10));
         WebView2ToolHost::HostMainWindow.store(host->Get());
         pattern = std::make_unique<TestWindow>(RECT{100, 120, 420, 360}, true);
-        PumpFor(300);
+        PumpMessagesFor(300);
     }
     void TearDown() override {
         WebView2ToolHost::HostMainWindow.store(nullptr);
@@ -215,7 +239,7 @@ protected:
 TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
     bool hiddenDuringCountdown = false;
     const Reply reply = RunWhilePumping(L"--ui capture --mode 0 --delay 1", [&] {
-        for (int i = 0; i < 100 && !hiddenDuringCountdown; ++i, PumpFor(10))
+        for (int i = 0; i < 100 && !hiddenDuringCountdown; ++i, PumpMessagesFor(10))
             hiddenDuringCountdown = !IsWindowVisible(host->Get());
     });
     ASSERT_EQ(reply.code, 0) << reply.text;
@@ -246,14 +270,15 @@ TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
 TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
     const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
         ASSERT_NE(WaitForOverlay(), nullptr);
+        PumpMessagesFor(300);
         SetCursorPos(150, 170);
-        PumpFor(60);
+        PumpMessagesFor(60);
         SendButton(MOUSEEVENTF_LEFTDOWN);
-        PumpFor(60);
+        PumpMessagesFor(60);
         SetCursorPos(250, 230);
-        PumpFor(60);
+        PumpMessagesFor(60);
         SetCursorPos(300, 260);
-        PumpFor(60);
+        PumpMessagesFor(60);
         SendButton(MOUSEEVENTF_LEFTUP);
     });
     ASSERT_EQ(reply.code, 0) << reply.text;
@@ -270,7 +295,7 @@ TEST_F(CaptureJob, CancelledOverlayKeepsThePreviousImage) {
     const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
         ASSERT_NE(WaitForOverlay(), nullptr);
         SetCursorPos(700, 500);
-        PumpFor(60);
+        PumpMessagesFor(60);
         SendKey(VK_ESCAPE);
     });
     EXPECT_EQ(reply.code, 2);
@@ -282,7 +307,7 @@ TEST_F(CaptureJob, CancelledOverlayKeepsThePreviousImage) {
 TEST_F(CaptureJob, ActiveWindowModeTakesTheWindowWithoutThePointer) {
     SetForegroundWindow(pattern->Get());
     SetCursorPos(200, 200);  // over the window
-    PumpFor(200);
+    PumpMessagesFor(200);
     const Reply reply = RunWhilePumping(L"--ui capture --mode 1 --delay 0 --cursor 1", [] {});
     ASSERT_EQ(reply.code, 0) << reply.text;
     EXPECT_EQ(Member(reply.text, "width"), "320");
@@ -378,6 +403,7 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(folder)).c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseShellFolderWindow();
     RunEngine(L"--ui settings --saveDir \"\"");
     DeleteFolder(folder);
 }
@@ -401,7 +427,7 @@ TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {
     const Reply open = RunEngine(L"--ui opendir");
     EXPECT_EQ(open.code, 0);
     EXPECT_EQ(Member(open.text, "dir"), script);
-    PumpFor(2000);
+    PumpMessagesFor(2000);
     EXPECT_EQ(GetFileAttributesW(ToWide(Utf8ToUtf16(mark)).c_str()), INVALID_FILE_ATTRIBUTES);
     RunEngine(L"--ui settings --saveDir \"\"");
     DeleteFileW(ToWide(Utf8ToUtf16(script)).c_str());

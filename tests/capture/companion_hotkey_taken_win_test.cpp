@@ -9,7 +9,7 @@
 
 #include "engine/run_ui_command.h"
 #include "tests/capture/companion_support_win.h"
-#include "tests/capture/job_support_win.h"
+#include "tests/support/files_and_input_win.h"
 
 namespace Glimtak {
 namespace {

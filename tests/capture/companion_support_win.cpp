@@ -3,7 +3,8 @@
 #include <shellapi.h>
 
 #include "host/host_hooks.h"
-#include "tests/capture/job_support_win.h"
+#include "tests/support/files_and_input_win.h"
+#include "tests/support/test_window_win.h"
 
 namespace Glimtak::Testing {
 namespace {
@@ -36,7 +37,7 @@ void RecordPageEventsInto(PageEventLog& log) {
 
 bool WaitForPageEvents(PageEventLog& log, std::size_t count) {
     for (int i = 0; i < 150 && log.Count() < count; ++i)
-        PumpFor(20);
+        PumpMessagesFor(20);
     return log.Count() >= count;
 }
 

@@ -17,7 +17,7 @@
 #include "engine/native_companion.h"
 #include "engine/run_ui_command.h"
 #include "tests/capture/companion_support_win.h"
-#include "tests/capture/job_support_win.h"
+#include "tests/support/files_and_input_win.h"
 
 namespace Glimtak {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "engine/countdown.h"
 #include "host/host_hooks.h"
+#include "tests/support/test_window_win.h"
 
 namespace Glimtak {
 namespace {
@@ -19,22 +20,14 @@ HWND FindCountdownWindow() {
 
 // The owner window lives on this thread, which must keep pumping its messages as a host's
 // user-interface thread does: the countdown thread sends it activation messages.
-void PumpFor(int milliseconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (static_cast<int>(end - GetTickCount()) > 0) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using Testing::PumpMessagesFor;
 
 template <typename Future>
 bool PumpUntilReady(Future& future, int milliseconds) {
     for (int waited = 0; waited < milliseconds; waited += 20) {
         if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             return true;
-        PumpFor(20);
+        PumpMessagesFor(20);
     }
     return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -60,7 +53,7 @@ TEST(Countdown, CountsDownInTheWorkAreaCentreOwnedByTheHostWindow) {
     auto countdown = std::async(std::launch::async, [] { return ShowCountdown(2); });
 
     HWND window = nullptr;
-    for (int i = 0; i < 200 && window == nullptr; ++i, PumpFor(10))
+    for (int i = 0; i < 200 && window == nullptr; ++i, PumpMessagesFor(10))
         window = FindCountdownWindow();
     ASSERT_NE(window, nullptr);
     RECT work{};
@@ -73,7 +66,7 @@ TEST(Countdown, CountsDownInTheWorkAreaCentreOwnedByTheHostWindow) {
     EXPECT_EQ(frame.bottom - frame.top, 150);
     EXPECT_EQ(GetWindow(window, GW_OWNER), owner);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    PumpFor(300);
+    PumpMessagesFor(300);
     // The corner shows the plain background colour.
     EXPECT_EQ(PixelOnScreen(frame.left + 3, frame.top + 3), RGB(28, 30, 34));
 
@@ -89,7 +82,7 @@ TEST(Countdown, CountsDownInTheWorkAreaCentreOwnedByTheHostWindow) {
 TEST(Countdown, ClosingTheWindowEndsTheWait) {
     auto countdown = std::async(std::launch::async, [] { return ShowCountdown(60); });
     HWND window = nullptr;
-    for (int i = 0; i < 200 && window == nullptr; ++i, PumpFor(10))
+    for (int i = 0; i < 200 && window == nullptr; ++i, PumpMessagesFor(10))
         window = FindCountdownWindow();
     ASSERT_NE(window, nullptr);
     PostMessageW(window, WM_CLOSE, 0, 0);

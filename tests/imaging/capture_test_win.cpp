@@ -11,7 +11,7 @@
 #include "imaging/dpi.h"
 #include "imaging/pixel_image.h"
 #include "imaging/screen_capture.h"
-#include "tests/imaging/test_window_win.h"
+#include "tests/support/test_window_win.h"
 
 namespace Glimtak {
 namespace {

@@ -19,6 +19,7 @@
 #include "imaging/output_path.h"
 #include "imaging/pixel_image.h"
 #include "common/scoped_win.h"
+#include "tests/support/files_and_input_win.h"
 
 namespace Glimtak {
 namespace {
@@ -29,49 +30,10 @@ constexpr GUID kFormat32bppBgra = {
     0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0f}};
 constexpr GUID kFormat24bppBgr = {
     0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0c}};
-constexpr GUID kImagingFactory = {
-    0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
-
-struct Decoded {
-    bool ok = false;
-    GUID format = {};
-    double dpiX = 0;
-    double dpiY = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgra;  // converted to 32bppBGRA
-};
+using Decoded = Testing::DecodedImage;
 
 Decoded Decode(const std::string& utf8Path) {
-    Decoded decoded;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ScopedComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(kImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                __uuidof(IWICImagingFactory), factory.ReceiveVoid())))
-        return decoded;
-    const std::wstring path = ToWide(Utf8ToUtf16(utf8Path));
-    ScopedComPtr<IWICBitmapDecoder> decoder;
-    ScopedComPtr<IWICBitmapFrameDecode> frame;
-    ScopedComPtr<IWICFormatConverter> converter;
-    UINT width = 0;
-    UINT height = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                  WICDecodeMetadataCacheOnDemand,
-                                                  decoder.Receive())) ||
-        FAILED(decoder->GetFrame(0, frame.Receive())) ||
-        FAILED(frame->GetPixelFormat(&decoded.format)) ||
-        FAILED(frame->GetResolution(&decoded.dpiX, &decoded.dpiY)) ||
-        FAILED(frame->GetSize(&width, &height)) ||
-        FAILED(factory->CreateFormatConverter(converter.Receive())) ||
-        FAILED(converter->Initialize(frame.Get(), kFormat32bppBgra, WICBitmapDitherTypeNone,
-                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)))
-        return decoded;
-    decoded.width = static_cast<int>(width);
-    decoded.height = static_cast<int>(height);
-    decoded.bgra.resize(static_cast<std::size_t>(width) * height * 4);
-    decoded.ok = SUCCEEDED(converter->CopyPixels(
-        nullptr, width * 4, static_cast<UINT>(decoded.bgra.size()), decoded.bgra.data()));
-    return decoded;
+    return Testing::DecodeImageFile(utf8Path);
 }
 
 // A detailed picture: gradients, a checkerboard and varying alpha.

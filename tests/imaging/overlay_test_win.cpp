@@ -14,7 +14,7 @@
 #include "imaging/pixel_image.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
-#include "tests/imaging/test_window_win.h"
+#include "tests/support/test_window_win.h"
 
 namespace Glimtak {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the capture-job tests: decoding written files, real input through the display's
-// test extension, and pumping this thread's messages.
+// Test helpers: decoding written image files, and real input through the display's test
+// extension.
 
 #include <windows.h>
 
@@ -31,8 +31,5 @@ DecodedImage DecodeImageFile(const std::string& utf8Path);
 
 // Starts xdotool with the given arguments; false when it could not be started.
 bool Xdotool(const std::wstring& arguments);
-
-// Dispatches this thread's messages for about milliseconds.
-void PumpFor(int milliseconds);
 
 }  // namespace Glimtak::Testing

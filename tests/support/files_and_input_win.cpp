@@ -1,4 +1,4 @@
-#include "tests/capture/job_support_win.h"
+#include "tests/support/files_and_input_win.h"
 
 #include <wincodec.h>
 
@@ -63,18 +63,6 @@ bool Xdotool(const std::wstring& arguments) {
     // wait for the effect they expect rather than trust this wait.
     WaitForSingleObject(process.Get(), 15000);
     return true;
-}
-
-void PumpFor(int milliseconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (static_cast<int>(end - GetTickCount()) > 0) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
 }
 
 }  // namespace Glimtak::Testing
