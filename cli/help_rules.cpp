@@ -2,22 +2,10 @@
 
 #include <algorithm>
 
+#include "common/ascii_text.h"
+
 namespace Glimtak {
 namespace {
-
-char16_t AsciiLower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view left, std::u16string_view right) {
-    if (left.size() != right.size())
-        return false;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (AsciiLower(left[i]) != AsciiLower(right[i]))
-            return false;
-    }
-    return true;
-}
 
 bool IsExtensionTail(std::u16string_view tail) {
     return tail.size() >= 2 && tail[0] == u'.' && (tail[1] == u'e' || tail[1] == u'E');
