@@ -32,10 +32,8 @@ int main(int argc, char** argv) {
         RegionOverlay overlay;
         overlay.screen = &frozen;
         overlay.screenRect = {0, 0, screen.width, screen.height};
-        if (!overlay.backBuffer.Create(screen.width, screen.height) ||
-            !overlay.dimPixel.Create(1, 1))
+        if (!PrepareOverlayBuffers(overlay))
             return 1;
-        overlay.dimPixel.bits[3] = 128;
         const bool dragging = screen.dragging;
         overlay.dragging = dragging;
         overlay.selecting = dragging;

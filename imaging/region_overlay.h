@@ -36,7 +36,7 @@ struct RegionOverlay {
     RECT pressRect = {};
     RegionResult result;
     PixelImage backBuffer;
-    PixelImage dimPixel;
+    PixelImage dimmedScreen;  // the frozen screen, dimmed once for every frame
     HFONT labelFont = nullptr;
     int labelFontDpi = 0;
     char readout[256] = {};
@@ -60,6 +60,9 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
 
 // Finds the window under a client point and highlights its visible frame, or nothing.
 void UpdateHover(RegionOverlay& overlay, POINT clientPoint);
+
+// Makes the back buffer and the dimmed copy of overlay.screen; again after the screen changed.
+bool PrepareOverlayBuffers(RegionOverlay& overlay);
 
 // Draws the whole frame for the current state into overlay.backBuffer.
 void PaintOverlayFrame(RegionOverlay& overlay);

@@ -394,7 +394,7 @@ void RegionOverlay::Release() {
     labelFont = nullptr;
     labelFontDpi = 0;
     backBuffer.Release();
-    dimPixel.Release();
+    dimmedScreen.Release();
 }
 
 void UpdateHover(RegionOverlay& overlay, POINT clientPoint) {
@@ -422,18 +422,35 @@ void UpdateHover(RegionOverlay& overlay, POINT clientPoint) {
     overlay.hoverRect = ToRect(client);
 }
 
+bool PrepareOverlayBuffers(RegionOverlay& overlay) {
+    const PixelImage* screen = overlay.screen;
+    if (screen == nullptr || !screen->IsValid())
+        return false;
+    PixelImage dimPixel;
+    if (!overlay.backBuffer.Create(screen->width, screen->height) ||
+        !overlay.dimmedScreen.Create(screen->width, screen->height) || !dimPixel.Create(1, 1)) {
+        return false;
+    }
+    dimPixel.bits[3] = 128;  // bytes 0, 0, 0, 128: black at half alpha
+    HDC dc = overlay.dimmedScreen.dc;
+    BitBlt(dc, 0, 0, screen->width, screen->height, screen->dc, 0, 0, SRCCOPY);
+    // Black at alpha 128, premultiplied: every pixel becomes its colour x 127 / 255.
+    const BLENDFUNCTION dim = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, 0, 0, screen->width, screen->height, dimPixel.dc, 0, 0, 1, 1, dim);
+    GdiFlush();
+    return true;
+}
+
 void PaintOverlayFrame(RegionOverlay& overlay) {
     if (overlay.screen == nullptr || !overlay.screen->IsValid() || !overlay.backBuffer.IsValid() ||
-        !overlay.dimPixel.IsValid()) {
+        !overlay.dimmedScreen.IsValid()) {
         return;
     }
     HDC dc = overlay.backBuffer.dc;
     const int width = overlay.backBuffer.width;
     const int height = overlay.backBuffer.height;
-    BitBlt(dc, 0, 0, width, height, overlay.screen->dc, 0, 0, SRCCOPY);
-    // Black at alpha 128, premultiplied: every pixel becomes its colour x 127 / 255.
-    const BLENDFUNCTION dim = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, 0, 0, width, height, overlay.dimPixel.dc, 0, 0, 1, 1, dim);
+    // The dimming is the same for every frame, so it was done once; a frame starts as a copy.
+    BitBlt(dc, 0, 0, width, height, overlay.dimmedScreen.dc, 0, 0, SRCCOPY);
     if (overlay.selecting) {
         PaintSelection(overlay);
     } else if (overlay.hoverValid && !overlay.dragging) {
@@ -464,11 +481,8 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
         overlay.screen = nullptr;
         return false;
     };
-    if (width <= 0 || height <= 0 || !overlay.backBuffer.Create(width, height) ||
-        !overlay.dimPixel.Create(1, 1)) {
+    if (width <= 0 || height <= 0 || !PrepareOverlayBuffers(overlay))
         return fail();
-    }
-    overlay.dimPixel.bits[3] = 128;  // bytes 0, 0, 0, 128: black at half alpha
     if (!RegisterOverlayClass())
         return fail();
     overlay.running = true;
@@ -495,7 +509,7 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
     DestroyWindow(overlay.window);
     overlay.window = nullptr;
     overlay.backBuffer.Release();
-    overlay.dimPixel.Release();
+    overlay.dimmedScreen.Release();
     overlay.screen = nullptr;
     if (overlay.result.confirmed)
         *result = overlay.result;

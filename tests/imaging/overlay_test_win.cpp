@@ -296,9 +296,6 @@ protected:
                 SetPixel(x, y, 200, 100, 50);
         overlay_.screen = &frozen_;
         overlay_.screenRect = {-100, -50, -100 + kWidth, -50 + kHeight};
-        ASSERT_TRUE(overlay_.backBuffer.Create(kWidth, kHeight));
-        ASSERT_TRUE(overlay_.dimPixel.Create(1, 1));
-        overlay_.dimPixel.bits[3] = 128;
         overlay_.mouse = {900, 600};  // keeps the magnifier and read-out away from the checks
     }
     void SetPixel(int x, int y, int red, int green, int blue) {
@@ -336,7 +333,9 @@ protected:
         return withinOne(GetRValue(got), red) && withinOne(GetGValue(got), green) &&
                withinOne(GetBValue(got), blue);
     }
+    // The frozen screen may have been changed by the test since the last frame.
     void Paint() {
+        ASSERT_TRUE(PrepareOverlayBuffers(overlay_));
         PaintOverlayFrame(overlay_);
         GdiFlush();
     }
