@@ -1,0 +1,97 @@
+// The declared WebView2 interfaces keep their slots, the handler template counts references and
+// answers QueryInterface, and a missing loader is reported as a failed start.
+#include "host/webview2/com_object.h"
+#include "host/webview2/webview2_loader_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+using WebView2ToolHost::Callback;
+
+TEST(WebView2Abi, StructuresHaveThePlatformLayout) {
+    EXPECT_EQ(sizeof(COREWEBVIEW2_COLOR), 4u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_COLOR, A), 0u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_COLOR, B), 3u);
+    EXPECT_EQ(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS), 24u);
+    EXPECT_EQ(sizeof(EventRegistrationToken), 8u);
+    EXPECT_EQ(static_cast<int>(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER), 16);
+    EXPECT_EQ(static_cast<int>(COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW), 1);
+    EXPECT_EQ(static_cast<int>(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN), 2);
+}
+
+TEST(WebView2Abi, CallbackForwardsArgumentsAndCountsReferences) {
+    HRESULT seenCode = S_OK;
+    std::wstring seenText;
+    auto handler =
+        Callback<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT code, LPCWSTR json) {
+            seenCode = code;
+            seenText = json;
+            return S_FALSE;
+        });
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(handler->Invoke(E_ABORT, L"{\"a\":1}"), S_FALSE);
+    EXPECT_EQ(seenCode, E_ABORT);
+    EXPECT_EQ(seenText, L"{\"a\":1}");
+
+    EXPECT_EQ(handler->AddRef(), 2u);
+    EXPECT_EQ(handler->Release(), 1u);
+
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(handler.Get()));
+    unknown->Release();
+
+    void* same = nullptr;
+    ASSERT_EQ(handler->QueryInterface(IID_ICoreWebView2ExecuteScriptCompletedHandler, &same), S_OK);
+    static_cast<IUnknown*>(same)->Release();
+
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(handler->QueryInterface(IID_ICoreWebView2NavigationCompletedEventHandler, &other),
+              E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(WebView2Abi, CallbackReleasesItsFunctionWithTheLastReference) {
+    auto token = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = token;
+    {
+        auto handler = Callback<ICoreWebView2ZoomFactorChangedEventHandler>(
+            [token](ICoreWebView2Controller*, IUnknown*) { return S_OK; });
+        token.reset();
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(WebView2Abi, VersionedInterfacesAnswerForTheirParents) {
+    struct Args final : WebView2ToolHost::ComObject<ICoreWebView2WebMessageReceivedEventArgs2> {
+        HRESULT STDMETHODCALLTYPE get_Source(LPWSTR*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE
+        get_AdditionalObjects(ICoreWebView2ObjectCollectionView**) override {
+            return E_NOTIMPL;
+        }
+    };
+    auto args = Glimtak::ScopedComPtr<ICoreWebView2WebMessageReceivedEventArgs2>::Attach(new Args);
+    Glimtak::ScopedComPtr<ICoreWebView2WebMessageReceivedEventArgs> base;
+    ASSERT_EQ(args->QueryInterface(IID_ICoreWebView2WebMessageReceivedEventArgs,
+                                   reinterpret_cast<void**>(base.Receive())),
+              S_OK);
+    EXPECT_EQ(base.Get(), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.Get()));
+}
+
+TEST(WebView2Abi, LoaderMissingFromAnEmptyFolderIsAFailedStart) {
+    // The test folder holds no loader unless the stand-in was built beside it; force the miss
+    // through the entry check instead: an unloaded binding refuses to create an environment.
+    WebView2ToolHost::WebView2Loader loader;
+    auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [](HRESULT, ICoreWebView2Environment*) { return S_OK; });
+    EXPECT_EQ(WebView2ToolHost::CreateWebView2Environment(loader, L"C:\\x", handler.Get()),
+              HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+}
+
+}  // namespace
