@@ -86,7 +86,7 @@ private:
             JsonValue member;
             if (!ReadValue(member, depth + 1))
                 return false;
-            value.members.emplace_back(std::move(key), std::move(member));
+            value.members.push_back(JsonMember{std::move(key), std::move(member)});
             SkipSpace();
             if (Consume(","))
                 continue;

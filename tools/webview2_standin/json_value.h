@@ -9,6 +9,8 @@
 
 namespace WebView2Standin {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -16,13 +18,18 @@ struct JsonValue {
     double number = 0;
     std::string text;  // UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;  // in document order
 
     const JsonValue* Find(std::string_view key) const;
     // Member lookups that fall back when the member is missing or of another kind.
     std::string StringAt(std::string_view key, std::string_view fallback = {}) const;
     double NumberAt(std::string_view key, double fallback = 0) const;
     bool BoolAt(std::string_view key, bool fallback = false) const;
+};
+
+struct JsonMember {
+    std::string first;  // the key
+    JsonValue second;
 };
 
 // Parses one JSON text (surrounding whitespace allowed). Nesting is capped so hostile input
