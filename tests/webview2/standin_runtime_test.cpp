@@ -8,6 +8,9 @@
 
 #include "tests/webview2/standin_session.h"
 
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -264,6 +267,8 @@ TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
     EXPECT_EQ(WebView()->Navigate(L"not a uri"), E_INVALIDARG);
 }
 
+// Keeps the page open until the window goes, the file "stop" appears in the folder or the
+// process is killed; prints "ready", then one line per page message and one per file it carried.
 int Serve(const std::wstring& folder) {
     Session session;
     std::string error;
@@ -274,16 +279,23 @@ int Serve(const std::wstring& folder) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    const std::wstring stopFile = folder + L"\\stop";
     size_t printed = 0;
-    while (IsWindow(session.window)) {
-        PumpUntil([&] { return session.messages.size() > printed || !IsWindow(session.window); },
-                  1000);
+    while (IsWindow(session.window) &&
+           GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        PumpUntil([&] { return session.messages.size() > printed; }, 250);
         for (; printed < session.messages.size(); ++printed) {
-            std::printf("message %ls\n", session.messages[printed].json.c_str());
+            const ReceivedMessage& message = session.messages[printed];
+            std::printf("message %s\n",
+                        Glimtak::Utf16ToUtf8(Glimtak::FromWide(message.json)).c_str());
+            for (const std::wstring& file : message.files)
+                std::printf("file %s\n", Glimtak::Utf16ToUtf8(Glimtak::FromWide(file)).c_str());
             std::fflush(stdout);
         }
     }
     session.Stop();
+    std::printf("stopped\n");
+    std::fflush(stdout);
     return 0;
 }
 

@@ -34,6 +34,8 @@ window.chrome.webview.addEventListener('message', (event) => {
 <body>
 <button id="press" onclick="window.__clicks=(window.__clicks||0)+1;window.chrome.webview.postMessage('clicked')">Press</button>
 <input id="field" autocomplete="off">
+<input id="files" type="file" multiple style="position:absolute;left:40px;top:240px"
+  onchange="window.chrome.webview.postMessageWithAdditionalObjects({type:'dropFiles'}, this.files)">
 </body></html>
 )HTML";
 
@@ -207,8 +209,9 @@ bool Session::Start(const std::wstring& workFolder, std::string& error) {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
-    window = CreateWindowExW(0, kWindowClass, L"stand-in test", WS_POPUP | WS_VISIBLE, 60, 60, 640,
-                             480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window =
+        CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"stand-in test", WS_POPUP | WS_VISIBLE, 60,
+                        60, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) {
         error = "cannot create the test window";
         return false;

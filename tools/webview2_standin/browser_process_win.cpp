@@ -125,6 +125,22 @@ std::vector<std::wstring> SplitArguments(const std::wstring& text) {
 
 }  // namespace
 
+std::wstring DosPathFromUnix(const std::string& unixPath) {
+    using Function = WCHAR*(CDECL*)(LPCSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+    const std::wstring unchanged = Glimtak::ToWide(Glimtak::Utf8ToUtf16(unixPath));
+    if (function == nullptr || unixPath.empty() || unixPath.front() != '/')
+        return unchanged;
+    WCHAR* dosPath = function(unixPath.c_str());
+    if (dosPath == nullptr)
+        return unchanged;
+    std::wstring result = dosPath;
+    HeapFree(GetProcessHeap(), 0, dosPath);
+    return result;
+}
+
 bool BrowserProcess::Start(const std::wstring& userDataFolder, std::string& error) {
     profileFolder_ = userDataFolder;
     while (!profileFolder_.empty() &&

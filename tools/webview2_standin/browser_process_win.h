@@ -15,6 +15,9 @@
 
 namespace WebView2Standin {
 
+// The Windows form of a Linux path, through Wine; the path unchanged outside Wine or on failure.
+std::wstring DosPathFromUnix(const std::string& unixPath);
+
 class BrowserProcess {
 public:
     BrowserProcess() = default;

@@ -835,7 +835,8 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
                                                   const std::string&) {
                           if (ok) {
                               pending->isFile[index] = true;
-                              pending->paths[index] = WideFromUtf8(info.StringAt("path"));
+                              // The browser runs on Linux; callers expect Windows paths.
+                              pending->paths[index] = DosPathFromUnix(info.StringAt("path"));
                           }
                           finishOne();
                       });
