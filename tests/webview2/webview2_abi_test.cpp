@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -84,14 +86,89 @@ TEST(WebView2Abi, VersionedInterfacesAnswerForTheirParents) {
     EXPECT_EQ(base.Get(), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.Get()));
 }
 
-TEST(WebView2Abi, LoaderMissingFromAnEmptyFolderIsAFailedStart) {
-    // The test folder holds no loader unless the stand-in was built beside it; force the miss
-    // through the entry check instead: an unloaded binding refuses to create an environment.
+TEST(WebView2Abi, AnUnloadedBindingCreatesNoEnvironment) {
     WebView2ToolHost::WebView2Loader loader;
     auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [](HRESULT, ICoreWebView2Environment*) { return S_OK; });
     EXPECT_EQ(WebView2ToolHost::CreateWebView2Environment(loader, L"C:\\x", handler.Get()),
               HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(WebView2ToolHost::CreateWebView2Environment(loader, L"C:\\x", nullptr),
+              HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+}
+
+std::wstring ProgramPath() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+// Runs a copy of this program from folder with --probe-loader; its exit code tells whether the
+// binding found the loader there (0) or reported a failed start (3).
+DWORD ProbeLoaderIn(const std::wstring& folder) {
+    const std::wstring copy = folder + L"\\probe.exe";
+    if (!CopyFileW(ProgramPath().c_str(), copy.c_str(), FALSE))
+        return 100;
+    std::wstring commandLine = L"\"" + copy + L"\" --probe-loader";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process))
+        return 101;
+    Glimtak::ScopedKernelHandle thread(process.hThread);
+    Glimtak::ScopedKernelHandle child(process.hProcess);
+    DWORD code = 102;
+    if (WaitForSingleObject(child.Get(), 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.Get(), &code);
+    return code;
+}
+
+TEST(WebView2Abi, TheLoaderIsTakenFromBesideTheProgramAndNeedsItsExport) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring base =
+        std::wstring(temp) + L"glimtak-loader-" + std::to_wstring(GetCurrentProcessId());
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* dllSource;  // copied as WebView2Loader.dll; null for none
+        DWORD expected;
+    };
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring otherDll = std::wstring(system) + L"\\version.dll";
+    const std::wstring standin = FolderOf(ProgramPath()) + L"\\WebView2Loader.dll";
+    const Case cases[] = {
+        {L"none", nullptr, 3},
+        {L"no-export", otherDll.c_str(), 3},
+        {L"stand-in", standin.c_str(), 0},
+    };
+    CreateDirectoryW(base.c_str(), nullptr);
+    for (const Case& c : cases) {
+        const std::wstring folder = base + L"\\" + c.name;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        if (c.dllSource != nullptr) {
+            ASSERT_TRUE(CopyFileW(c.dllSource, (folder + L"\\WebView2Loader.dll").c_str(), FALSE))
+                << c.name;
+        }
+        EXPECT_EQ(ProbeLoaderIn(folder), c.expected) << c.name;
+        DeleteFileW((folder + L"\\probe.exe").c_str());
+        DeleteFileW((folder + L"\\WebView2Loader.dll").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    RemoveDirectoryW(base.c_str());
 }
 
 }  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"--probe-loader") {
+        WebView2ToolHost::WebView2Loader loader;
+        return WebView2ToolHost::LoadWebView2Loader(loader) ? 0 : 3;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
