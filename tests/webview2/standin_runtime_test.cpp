@@ -267,6 +267,53 @@ TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
     EXPECT_EQ(WebView()->Navigate(L"not a uri"), E_INVALIDARG);
 }
 
+TEST_F(StandinRuntime, AFailedNavigationIsReportedOnceAsAFailure) {
+    int completions = 0;
+    BOOL success = TRUE;
+    EventRegistrationToken token{};
+    auto handler = WebView2ToolHost::Callback<ICoreWebView2NavigationCompletedEventHandler>(
+        [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            ++completions;
+            args->get_IsSuccess(&success);
+            return S_OK;
+        });
+    ASSERT_EQ(WebView()->add_NavigationCompleted(handler.Get(), &token), S_OK);
+    ASSERT_EQ(WebView()->Navigate(L"https://nowhere.invalid/"), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return completions > 0; }, 20000));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(success);
+    WebView()->remove_NavigationCompleted(token);
+
+    const int before = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
+}
+
+// Without a browser the environment fails, and says so through its completion handler.
+TEST(StandinStart, AMissingBrowserIsAFailedEnvironment) {
+    SetEnvironmentVariableW(L"GLIMTAK_STANDIN_BROWSER", L"Z:\\nowhere\\chromium");
+    WebView2ToolHost::WebView2Loader loader;
+    ASSERT_TRUE(WebView2ToolHost::LoadWebView2Loader(loader));
+    HRESULT result = E_PENDING;
+    bool gotEnvironment = true;
+    auto handler =
+        WebView2ToolHost::Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            [&](HRESULT code, ICoreWebView2Environment* environment) {
+                result = code;
+                gotEnvironment = environment != nullptr;
+                return S_OK;
+            });
+    const HRESULT call = WebView2ToolHost::CreateWebView2Environment(
+        loader, WorkFolder(L"glimtak-webview2-missing-").c_str(), handler.Get());
+    SetEnvironmentVariableW(L"GLIMTAK_STANDIN_BROWSER", nullptr);
+    ASSERT_EQ(call, S_OK);
+    EXPECT_EQ(result, E_PENDING) << "completed inside the call";
+    ASSERT_TRUE(PumpUntil([&] { return result != E_PENDING; }, 20000));
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_FALSE(gotEnvironment);
+}
+
 // Keeps the page open until the window goes, the file "stop" appears in the folder or the
 // process is killed; prints "ready", then one line per page message and one per file it carried.
 int Serve(const std::wstring& folder) {

@@ -141,7 +141,18 @@ std::wstring DosPathFromUnix(const std::string& unixPath) {
     return result;
 }
 
-bool BrowserProcess::Start(const std::wstring& userDataFolder, std::string& error) {
+BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder) {
+    BrowserLaunch launch;
+    launch.userDataFolder = userDataFolder;
+    launch.browser = EnvironmentText(L"GLIMTAK_STANDIN_BROWSER");
+    if (launch.browser.empty())
+        launch.browser = kDefaultBrowser;
+    launch.extraArguments = EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+    return launch;
+}
+
+bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
+    const std::wstring& userDataFolder = launch.userDataFolder;
     profileFolder_ = userDataFolder;
     while (!profileFolder_.empty() &&
            (profileFolder_.back() == L'\\' || profileFolder_.back() == L'/'))
@@ -165,9 +176,7 @@ bool BrowserProcess::Start(const std::wstring& userDataFolder, std::string& erro
         return false;
     }
 
-    std::wstring browser = EnvironmentText(L"GLIMTAK_STANDIN_BROWSER");
-    if (browser.empty())
-        browser = kDefaultBrowser;
+    const std::wstring& browser = launch.browser;
     const std::string unixBrowser = UnixPath(browser);
     if (unixBrowser.empty() || GetFileAttributesW(browser.c_str()) == INVALID_FILE_ATTRIBUTES) {
         error = "the browser was not found";
@@ -196,7 +205,7 @@ bool BrowserProcess::Start(const std::wstring& userDataFolder, std::string& erro
         L"--mute-audio",
     };
     // The same variable the platform's runtime reads for extra browser switches.
-    for (auto& extra : SplitArguments(EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")))
+    for (auto& extra : SplitArguments(launch.extraArguments))
         arguments.push_back(std::move(extra));
     arguments.push_back(L"about:blank");
 

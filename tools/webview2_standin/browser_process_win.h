@@ -18,6 +18,18 @@ namespace WebView2Standin {
 // The Windows form of a Linux path, through Wine; the path unchanged outside Wine or on failure.
 std::wstring DosPathFromUnix(const std::string& unixPath);
 
+// What a start needs, read on the caller's thread at the moment the environment is requested:
+// the process environment may change right after.
+struct BrowserLaunch {
+    std::wstring userDataFolder;
+    std::wstring browser;         // Windows path of the browser executable
+    std::wstring extraArguments;  // space-separated switches
+};
+
+// Reads GLIMTAK_STANDIN_BROWSER (default: Debian's chromium) and the platform's
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder);
+
 class BrowserProcess {
 public:
     BrowserProcess() = default;
@@ -27,7 +39,7 @@ public:
 
     // Blocking: starts the browser with its profile under userDataFolder and waits until its
     // DevTools endpoint is published. False with a reason.
-    bool Start(const std::wstring& userDataFolder, std::string& error);
+    bool Start(const BrowserLaunch& launch, std::string& error);
     // Ends the heartbeat; the watchdog then ends the browser's whole process group.
     void Stop();
 

@@ -7,7 +7,7 @@
 namespace WebView2Standin {
 
 StandinEnvironment::StandinEnvironment(std::wstring userDataFolder)
-    : userDataFolder_(std::move(userDataFolder)) {}
+    : launch_(ReadBrowserLaunch(userDataFolder)) {}
 
 StandinEnvironment::~StandinEnvironment() {
     if (launcher_.joinable())
@@ -37,7 +37,7 @@ HRESULT StandinEnvironment::Start(
     launcher_ = std::thread([this, handler] {
         // Launcher thread: blocks on the browser start; hands its result to the UI thread.
         std::string failure;
-        const bool started = browser_.Start(userDataFolder_, failure) &&
+        const bool started = browser_.Start(launch_, failure) &&
                              connection_.Connect(browser_.Port(), browser_.BrowserPath(), failure);
         connection_.Post([this, handler, started] {
             if (started) {

@@ -57,7 +57,7 @@ private:
     void OnEvent(const std::string& sessionId, const std::string& method, const JsonValue& params);
     void OnFrame(ScreencastFrame& frame);
 
-    std::wstring userDataFolder_;
+    BrowserLaunch launch_;
     BrowserProcess browser_;
     DevToolsConnection connection_;
     std::thread launcher_;
@@ -290,6 +290,7 @@ private:
     std::wstring source_ = L"about:blank";
     std::wstring title_;
     UINT64 navigationId_ = 0;
+    bool swallowNextLoad_ = false;
     int64_t nextToken_ = 1;
     wchar_t pendingHighSurrogate_ = 0;
     unsigned mouseButtons_ = 0;

@@ -568,6 +568,7 @@ HRESULT StandinView::Navigate(LPCWSTR uri) {
              const std::string failure = result.StringAt("errorText");
              if ((ok && failure.empty()) || id != navigationId_)
                  return;
+             swallowNextLoad_ = true;
              RaiseNavigationCompleted(false,
                                       failure == "net::ERR_NAME_NOT_RESOLVED"
                                           ? COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED
@@ -590,6 +591,7 @@ HRESULT StandinView::NavigateToString(LPCWSTR htmlContent) {
          [this, id](const JsonValue& result, bool ok, const std::string&) {
              if ((ok && result.StringAt("errorText").empty()) || id != navigationId_)
                  return;
+             swallowNextLoad_ = true;
              RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
          });
     return S_OK;
@@ -616,7 +618,11 @@ void StandinView::OnEvent(const std::string& method, const JsonValue& params) {
         if (params.StringAt("name") == kBindingName)
             OnBindingCalled(params);
     } else if (method == "Page.loadEventFired") {
-        RaiseNavigationCompleted(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        // A failed navigation still loads the browser's error page; it was reported already.
+        if (swallowNextLoad_)
+            swallowNextLoad_ = false;
+        else
+            RaiseNavigationCompleted(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     } else if (method == "Page.frameNavigated") {
         const JsonValue* frame = params.Find("frame");
         if (frame != nullptr && frame->Find("parentId") == nullptr) {
