@@ -200,6 +200,12 @@ TEST_F(StandinRuntime, ThePageIsDrawnIntoTheWindowAndHiddenWithTheController) {
         << std::hex << ScreenPixel(inside.x, inside.y);
     session_->controller->put_IsVisible(TRUE);
     EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(inside.x, inside.y), kPageBlue); }, 10000));
+
+    // Hiding the host's window hides the page with it.
+    ShowWindow(session_->window, SW_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return !Near(ScreenPixel(inside.x, inside.y), kPageBlue); }, 5000));
+    ShowWindow(session_->window, SW_SHOWNA);
+    EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(inside.x, inside.y), kPageBlue); }, 10000));
 }
 
 TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
@@ -248,6 +254,22 @@ TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
         10000));
     PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(RunScript(WebView(), L"window.__marker"), L"\"before-f5\"");
+
+    // The same key path without Handled: Ctrl+R is reported and the page reloads.
+    const size_t reported = session_->acceleratorKeys.size();
+    const int navigations = session_->navigationsCompleted;
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key ctrl+r"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (size_t i = reported; i < session_->acceleratorKeys.size(); ++i) {
+                if (session_->acceleratorKeys[i] == 'R')
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    EXPECT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > navigations; }, 15000));
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.__marker", L"\"loaded-once\""));
 }
 
 TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
@@ -265,6 +287,31 @@ TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
     ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > again; }, 15000));
     EXPECT_EQ(WebView()->Navigate(L"not a uri"), E_INVALIDARG);
+}
+
+TEST_F(StandinRuntime, TheDefaultBackgroundShowsBehindAPageWithoutOne) {
+    ScopedComPtr<ICoreWebView2Controller2> controller2;
+    ASSERT_EQ(session_->controller->QueryInterface(IID_ICoreWebView2Controller2,
+                                                   reinterpret_cast<void**>(controller2.Receive())),
+              S_OK);
+    EXPECT_EQ(controller2->put_DefaultBackgroundColor({128, 1, 2, 3}), E_INVALIDARG);
+    ASSERT_EQ(controller2->put_DefaultBackgroundColor({255, 0x14, 0x15, 0x18}), S_OK);
+    COREWEBVIEW2_COLOR colour{};
+    controller2->get_DefaultBackgroundColor(&colour);
+    EXPECT_EQ(colour.R, 0x14);
+
+    const int before = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->NavigateToString(L"<p>no background of its own</p>"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
+    const POINT inside = ClientToScreenPoint(500, 400);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Near(ScreenPixel(inside.x, inside.y), RGB(0x14, 0x15, 0x18)); }, 10000))
+        << std::hex << ScreenPixel(inside.x, inside.y);
+
+    controller2->put_DefaultBackgroundColor({255, 255, 255, 255});
+    const int again = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > again; }, 15000));
 }
 
 TEST_F(StandinRuntime, AFailedNavigationIsReportedOnceAsAFailure) {

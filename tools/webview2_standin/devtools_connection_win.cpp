@@ -1,6 +1,7 @@
 #include "tools/webview2_standin/devtools_connection_win.h"
 
 #include "tools/webview2_standin/standin_text.h"
+#include "tools/webview2_standin/standin_window_classes.h"
 
 #include "common/scoped_win.h"
 
@@ -15,8 +16,6 @@ constexpr UINT kMessageProtocol = WM_APP + 1;  // lParam: JsonValue*
 constexpr UINT kMessageFrame = WM_APP + 2;     // lParam: ScreencastFrame*
 constexpr UINT kMessageClosed = WM_APP + 3;    // no record
 constexpr UINT kMessageTask = WM_APP + 4;      // lParam: std::function<void()>*
-
-constexpr wchar_t kWindowClass[] = L"Glimtak.WebView2Standin.Connection";
 
 HINSTANCE ModuleInstance() {
     HMODULE module = nullptr;
@@ -92,9 +91,9 @@ bool DevToolsConnection::Prepare(std::string& error) {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &DevToolsConnection::WindowProc;
     windowClass.hInstance = ModuleInstance();
-    windowClass.lpszClassName = kWindowClass;
+    windowClass.lpszClassName = kConnectionWindowClass;
     RegisterClassExW(&windowClass);  // fails harmlessly when already registered
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    window_ = CreateWindowExW(0, kConnectionWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               ModuleInstance(), this);
     if (window_ == nullptr) {
         error = "cannot create the message window";

@@ -1,5 +1,6 @@
 // The loader's one export: creates a stand-in environment on headless Chromium.
 #include "tools/webview2_standin/standin_runtime_win.h"
+#include "tools/webview2_standin/standin_window_classes.h"
 
 #include <string>
 
@@ -39,4 +40,14 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     if (!environment)
         return E_OUTOFMEMORY;
     return environment->Start(environmentCreatedHandler);
+}
+
+// On FreeLibrary (reserved is null) the classes go with the code; at process exit nothing needs
+// undoing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        UnregisterClassW(WebView2Standin::kConnectionWindowClass, instance);
+        UnregisterClassW(WebView2Standin::kViewWindowClass, instance);
+    }
+    return TRUE;
 }

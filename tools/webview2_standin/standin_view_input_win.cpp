@@ -154,6 +154,11 @@ LRESULT StandinView::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_IME_CHAR:
             OnCharacter(wParam);
             return 0;
+        case WM_NCDESTROY:
+            // Destroyed with its parent: later calls find no window instead of a stale handle.
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
         default:

@@ -2,6 +2,7 @@
 
 #include "tools/webview2_standin/bridge_script.h"
 #include "tools/webview2_standin/standin_text.h"
+#include "tools/webview2_standin/standin_window_classes.h"
 
 #include "common/scoped_win.h"
 
@@ -11,7 +12,6 @@
 namespace WebView2Standin {
 namespace {
 
-constexpr wchar_t kViewWindowClass[] = L"Glimtak.WebView2Standin.View";
 // Documents given as text are served from this made-up origin through request interception, so
 // they load like any page: scripts added for new documents run, and storage works.
 constexpr char kStringDocumentPrefix[] = "https://navigate-to-string.invalid/document-";
