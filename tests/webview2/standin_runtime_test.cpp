@@ -232,6 +232,10 @@ TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
     ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
     EXPECT_TRUE(WaitForScript(WebView(), L"document.getElementById('field').value",
                               L"\"ab\u4e2d\u6587\"", 20000));
+    // Editing keys act on the text: Backspace removes the last character.
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key BackSpace"));
+    EXPECT_TRUE(
+        WaitForScript(WebView(), L"document.getElementById('field').value", L"\"ab\u4e2d\""));
 }
 
 TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
