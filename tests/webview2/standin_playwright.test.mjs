@@ -95,6 +95,12 @@ function browserProcesses(session) {
   );
 }
 
+// Once the browser is gone its watchdog finishes too; only then is the folder left alone.
+async function removeFolder(session) {
+  await waitFor(() => processesWith(session.profile).length === 0, 15000, 'the watchdog to finish');
+  fs.rmSync(session.linuxFolder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+}
+
 async function stop(session) {
   fs.writeFileSync(path.join(session.linuxFolder, 'stop'), '');
   await Promise.race([session.exited, sleep(30000)]);
@@ -134,7 +140,7 @@ test('Playwright reads and drives the page the host shows', async () => {
   assert.ok(session.lines.includes('stopped'), session.lines.join('\n'));
   // Released environment: the browser goes at once, without waiting for a stale heartbeat.
   await waitFor(() => browserProcesses(session).length === 0, 4000, 'the browser to end with its host');
-  fs.rmSync(session.linuxFolder, { recursive: true, force: true });
+  await removeFolder(session);
 });
 
 test('The browser ends when its host is killed', async () => {
@@ -165,5 +171,5 @@ test('The browser ends when its host is killed', async () => {
     throw error;
   }
   await waitFor(() => browserProcesses(session).length === 0, 20000, 'the browser to end after the kill');
-  fs.rmSync(session.linuxFolder, { recursive: true, force: true });
+  await removeFolder(session);
 });

@@ -70,6 +70,7 @@ protected:
         session_->Stop();
         delete session_;
         session_ = nullptr;
+        RemoveWorkFolder(WorkFolder(L"glimtak-webview2-test-"));
     }
     void SetUp() override { ASSERT_TRUE(started_) << startError_; }
 
@@ -363,6 +364,7 @@ TEST(StandinStart, AMissingBrowserIsAFailedEnvironment) {
     ASSERT_TRUE(PumpUntil([&] { return result != E_PENDING; }, 20000));
     EXPECT_TRUE(FAILED(result));
     EXPECT_FALSE(gotEnvironment);
+    RemoveWorkFolder(WorkFolder(L"glimtak-webview2-missing-"));
 }
 
 // Keeps the page open until the window goes, the file "stop" appears in the folder or the

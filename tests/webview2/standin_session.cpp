@@ -4,7 +4,9 @@
 
 #include <shlwapi.h>
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace WebView2Test {
 namespace {
@@ -334,6 +336,17 @@ bool Session::Start(const std::wstring& workFolder, std::string& error) {
         return false;
     }
     return true;
+}
+
+void RemoveWorkFolder(const std::wstring& workFolder) {
+    const std::wstring ended = workFolder + L"\\profile\\StandinBrowser\\standin-heartbeat.ended";
+    const std::wstring started = workFolder + L"\\profile\\StandinBrowser\\standin-watchdog.sh";
+    if (GetFileAttributesW(started.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        PumpUntil([&] { return GetFileAttributesW(ended.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                  15000);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(workFolder), ignored);
 }
 
 void Session::Stop() {

@@ -50,6 +50,10 @@ struct Session {
     void Stop();
 };
 
+// Waits until the browser under workFolder has ended (its watchdog leaves a mark), then deletes
+// the folder. The browser writes into its profile until it is gone.
+void RemoveWorkFolder(const std::wstring& workFolder);
+
 // Runs the thread's message loop until done() or the time-out; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // Runs a script and waits for its JSON result; empty when it failed or timed out.
