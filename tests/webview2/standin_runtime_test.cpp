@@ -19,10 +19,13 @@
 namespace WebView2Test {
 namespace {
 
+// A folder of this run's own: Wine hands out the same process ids run after run.
 std::wstring WorkFolder(const wchar_t* name) {
+    static const std::wstring run =
+        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+    return std::wstring(temp) + name + run;
 }
 
 // Starts a Linux program (xdotool) by its path as seen from Wine. Wine gives no handle to wait

@@ -4,9 +4,7 @@
 
 #include <shlwapi.h>
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace WebView2Test {
 namespace {
@@ -338,6 +336,34 @@ bool Session::Start(const std::wstring& workFolder, std::string& error) {
     return true;
 }
 
+// Deletes a folder and what it holds, ignoring what cannot go. Links are deleted, never
+// followed: the browser leaves links behind that point outside the folder or nowhere.
+static void DeleteTree(const std::wstring& folder, int depth) {
+    if (depth > 32)
+        return;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                  (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (isFolder) {
+                DeleteTree(path, depth + 1);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (!DeleteFileW(path.c_str()))
+                    RemoveDirectoryW(path.c_str());
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
 void RemoveWorkFolder(const std::wstring& workFolder) {
     const std::wstring ended = workFolder + L"\\profile\\StandinBrowser\\standin-heartbeat.ended";
     const std::wstring started = workFolder + L"\\profile\\StandinBrowser\\standin-watchdog.sh";
@@ -345,8 +371,7 @@ void RemoveWorkFolder(const std::wstring& workFolder) {
         PumpUntil([&] { return GetFileAttributesW(ended.c_str()) != INVALID_FILE_ATTRIBUTES; },
                   15000);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(workFolder), ignored);
+    DeleteTree(workFolder, 0);
 }
 
 void Session::Stop() {
