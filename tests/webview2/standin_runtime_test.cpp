@@ -148,6 +148,26 @@ TEST_F(StandinRuntime, HostMessagesArriveParsedOrAsText) {
     EXPECT_EQ(session_->messages.back().json, L"{\"echoed\":\"ping\"}");
 }
 
+// The host reveals its window when the page reports two animation frames; that must also work
+// while the host window is still hidden.
+TEST_F(StandinRuntime, AnimationFramesRunWhileTheHostWindowIsHidden) {
+    ShowWindow(session_->window, SW_HIDE);
+    const size_t before = session_->messages.size();
+    RunScript(WebView(),
+              L"requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() =>"
+              L" window.chrome.webview.postMessage('__firstFrame'), 0))); 0");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (size_t i = before; i < session_->messages.size(); ++i) {
+                if (session_->messages[i].text == L"__firstFrame")
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    ShowWindow(session_->window, SW_SHOWNA);
+}
+
 TEST_F(StandinRuntime, FilteredRequestsAreAnsweredByTheHostHandler) {
     const size_t before = session_->served.size();
     RunScript(WebView(),
