@@ -170,13 +170,15 @@ TEST_F(StandinRuntime, AnimationFramesRunWhileTheHostWindowIsHidden) {
 
 TEST_F(StandinRuntime, FilteredRequestsAreAnsweredByTheHostHandler) {
     const size_t before = session_->served.size();
-    RunScript(WebView(),
-              L"fetch('/media/clip.bin', {headers: {Range: 'bytes=10-19'}})"
-              L".then(async r => window.m1 = [r.status, r.headers.get('content-range'),"
-              L" Array.from(new Uint8Array(await r.arrayBuffer()))].join(' '),"
-              L" e => window.m1 = 'error ' + e); 0");
-    EXPECT_TRUE(WaitForScript(WebView(), L"window.m1",
-                              L"\"206 bytes 10-19/256 10,11,12,13,14,15,16,17,18,19\""));
+    RunScript(
+        WebView(),
+        L"fetch('/media/clip.bin', {headers: {Range: 'bytes=10-19'}})"
+        L".then(async r => window.m1 = [r.status, r.statusText, r.headers.get('content-range'),"
+        L" Array.from(new Uint8Array(await r.arrayBuffer()))].join(' '),"
+        L" e => window.m1 = 'error ' + e); 0");
+    EXPECT_TRUE(
+        WaitForScript(WebView(), L"window.m1",
+                      L"\"206 Partial Content bytes 10-19/256 10,11,12,13,14,15,16,17,18,19\""));
     RunScript(WebView(),
               L"fetch('/media/absent.bin').then(async r => window.m2 = r.status + ' ' +"
               L" await r.text(), e => window.m2 = 'error'); 0");
