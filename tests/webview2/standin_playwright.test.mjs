@@ -130,6 +130,12 @@ test('Playwright reads and drives the page the host shows', async () => {
       await waitFor(() => session.lines.includes('message {"type":"dropFiles"}'), 10000, 'the drop message');
       const expected = `file Z:${picked.split('/').join('\\')}`;
       await waitFor(() => session.lines.includes(expected), 10000, `${expected} in ${session.lines.join('|')}`);
+      // A message posted right after the one with files still arrives after it.
+      await waitFor(() => session.lines.includes('message "after-files"'), 10000, 'the next message');
+      assert.ok(
+        session.lines.indexOf('message {"type":"dropFiles"}') < session.lines.indexOf('message "after-files"'),
+        session.lines.join('|'),
+      );
     } finally {
       fs.rmSync(picked, { force: true });
     }

@@ -35,7 +35,8 @@ window.chrome.webview.addEventListener('message', (event) => {
 <button id="press" onclick="window.__clicks=(window.__clicks||0)+1;window.chrome.webview.postMessage('clicked')">Press</button>
 <input id="field" autocomplete="off">
 <input id="files" type="file" multiple style="position:absolute;left:40px;top:240px"
-  onchange="window.chrome.webview.postMessageWithAdditionalObjects({type:'dropFiles'}, this.files)">
+  onchange="window.chrome.webview.postMessageWithAdditionalObjects({type:'dropFiles'}, this.files);
+            window.chrome.webview.postMessage('after-files')">
 </body></html>
 )HTML";
 

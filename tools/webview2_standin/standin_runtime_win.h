@@ -10,6 +10,7 @@
 #include "tools/webview2_standin/devtools_connection_win.h"
 #include "tools/webview2_standin/standin_objects_win.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <thread>
@@ -235,6 +236,11 @@ private:
     template <typename Handler>
     using HandlerList = std::vector<std::pair<int64_t, ScopedComPtr<Handler>>>;
 
+    struct QueuedMessage {
+        ScopedComPtr<StandinWebMessageArgs> args;
+        bool ready = false;
+    };
+
     struct ResourceFilter {
         std::string pattern;
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
@@ -267,7 +273,7 @@ private:
     void RaiseZoomChanged();
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
     void OnBindingCalled(const JsonValue& params);
-    void RaiseWebMessage(ScopedComPtr<StandinWebMessageArgs> args);
+    void FlushMessages();
     void OnRequestPaused(const JsonValue& params);
     void FinishRequest(const std::string& requestId, StandinResourceRequestedArgs* args,
                        const std::string& url);
@@ -302,6 +308,7 @@ private:
     HandlerList<ICoreWebView2WebMessageReceivedEventHandler> messageHandlers_;
     HandlerList<ICoreWebView2WebResourceRequestedEventHandler> resourceHandlers_;
     std::vector<ResourceFilter> filters_;
+    std::deque<std::shared_ptr<QueuedMessage>> messageQueue_;
     std::map<std::string, std::wstring> hostFolders_;     // lower-case host name to folder
     std::map<std::string, std::string> stringDocuments_;  // synthetic URL to HTML text
     int stringDocumentCounter_ = 0;

@@ -779,18 +779,27 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
     } else {
         args->json = WideFromUtf8(data);
     }
+    // Messages are raised in the order the page posted them, also when an earlier one waits for
+    // the paths of its files.
+    auto queued = std::make_shared<QueuedMessage>();
+    queued->args = ScopedComPtr<StandinWebMessageArgs>::Copy(args.Get());
+    messageQueue_.push_back(queued);
     const int count = static_cast<int>(packet.NumberAt("count", 0));
     const int key = static_cast<int>(packet.NumberAt("objects", 0));
     if (count <= 0 || key <= 0) {
-        RaiseWebMessage(std::move(args));
+        queued->ready = true;
+        FlushMessages();
         return;
     }
 
     // Additional objects: each File's path is read through the protocol, in list order, before
     // the message is raised.
     args->additionalObjects = MakeObject<StandinObjectCollection>();
-    if (!args->additionalObjects)
+    if (!args->additionalObjects) {
+        queued->ready = true;
+        FlushMessages();
         return;
+    }
     struct Pending {
         ScopedComPtr<StandinWebMessageArgs> args;
         std::vector<std::wstring> paths;
@@ -803,7 +812,7 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
     pending->isFile.resize(pending->paths.size());
     pending->remaining = static_cast<int>(pending->paths.size());
     const double contextId = params.NumberAt("executionContextId", 0);
-    auto finishOne = [this, pending, key, contextId] {
+    auto finishOne = [this, pending, queued, key, contextId] {
         if (--pending->remaining > 0)
             return;
         for (size_t i = 0; i < pending->paths.size(); ++i) {
@@ -822,7 +831,8 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
         Send("Runtime.evaluate", "{\"expression\":\"window.chrome.webview.__release(" +
                                      std::to_string(key) +
                                      ")\",\"contextId\":" + NumberText(contextId) + "}");
-        RaiseWebMessage(std::move(pending->args));
+        queued->ready = true;
+        FlushMessages();
     };
     for (size_t index = 0; index < pending->paths.size(); ++index) {
         Send("Runtime.evaluate",
@@ -850,10 +860,14 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
     }
 }
 
-void StandinView::RaiseWebMessage(ScopedComPtr<StandinWebMessageArgs> args) {
-    InvokeAll(messageHandlers_, [&](ICoreWebView2WebMessageReceivedEventHandler* handler) {
-        handler->Invoke(this, args.Get());
-    });
+void StandinView::FlushMessages() {
+    while (!messageQueue_.empty() && messageQueue_.front()->ready && !closed_) {
+        const std::shared_ptr<QueuedMessage> next = messageQueue_.front();
+        messageQueue_.pop_front();
+        InvokeAll(messageHandlers_, [&](ICoreWebView2WebMessageReceivedEventHandler* handler) {
+            handler->Invoke(this, next->args.Get());
+        });
+    }
 }
 
 // ---- Resource interception ----
