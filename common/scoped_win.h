@@ -72,6 +72,62 @@ struct FileHandleTraits {
 };
 using ScopedFileHandle = ScopedHandle<HANDLE, FileHandleTraits>;
 
+struct ModuleTraits {
+    static HMODULE Invalid() { return nullptr; }
+    static bool IsValid(HMODULE module) { return module != nullptr; }
+    static void Close(HMODULE module) { FreeLibrary(module); }
+};
+using ScopedModule = ScopedHandle<HMODULE, ModuleTraits>;
+
+// One counted reference to a COM object. Attach takes over a reference the caller already owns
+// (an out-parameter, a fresh object); Copy adds one of its own.
+template <typename Interface>
+class ScopedComPtr {
+public:
+    ScopedComPtr() = default;
+    ~ScopedComPtr() { Reset(); }
+    ScopedComPtr(const ScopedComPtr&) = delete;
+    ScopedComPtr& operator=(const ScopedComPtr&) = delete;
+    ScopedComPtr(ScopedComPtr&& other) noexcept : pointer_(other.Detach()) {}
+    ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
+        if (this != &other)
+            Reset(other.Detach());
+        return *this;
+    }
+
+    static ScopedComPtr Attach(Interface* pointer) {
+        ScopedComPtr owner;
+        owner.pointer_ = pointer;
+        return owner;
+    }
+    static ScopedComPtr Copy(Interface* pointer) {
+        if (pointer != nullptr)
+            pointer->AddRef();
+        return Attach(pointer);
+    }
+
+    Interface* Get() const { return pointer_; }
+    Interface* operator->() const { return pointer_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+
+    // For out-parameters of creating calls; drops what was held first.
+    Interface** Receive() {
+        Reset();
+        return &pointer_;
+    }
+
+    Interface* Detach() { return std::exchange(pointer_, nullptr); }
+
+    void Reset(Interface* pointer = nullptr) {
+        Interface* old = std::exchange(pointer_, pointer);
+        if (old != nullptr)
+            old->Release();
+    }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
 // Memory that a system call allocated with LocalAlloc for the caller to free.
 template <typename Pointer>
 struct LocalMemoryTraits {
