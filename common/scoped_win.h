@@ -79,65 +79,6 @@ struct ModuleTraits {
 };
 using ScopedModule = ScopedHandle<HMODULE, ModuleTraits>;
 
-// One counted reference to a COM object. Attach takes over a reference the caller already owns
-// (an out-parameter, a fresh object); Copy adds one of its own.
-template <typename Interface>
-class ScopedComPtr {
-public:
-    ScopedComPtr() = default;
-    ~ScopedComPtr() { Reset(); }
-    ScopedComPtr(const ScopedComPtr&) = delete;
-    ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-    ScopedComPtr(ScopedComPtr&& other) noexcept : pointer_(other.Detach()) {}
-    ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
-        if (this != &other)
-            Reset(other.Detach());
-        return *this;
-    }
-
-    static ScopedComPtr Attach(Interface* pointer) {
-        ScopedComPtr owner;
-        owner.pointer_ = pointer;
-        return owner;
-    }
-    static ScopedComPtr Copy(Interface* pointer) {
-        if (pointer != nullptr)
-            pointer->AddRef();
-        return Attach(pointer);
-    }
-
-    Interface* Get() const { return pointer_; }
-    Interface* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-
-    // For out-parameters of creating calls; drops what was held first.
-    Interface** Receive() {
-        Reset();
-        return &pointer_;
-    }
-
-    Interface* Detach() { return std::exchange(pointer_, nullptr); }
-
-    void Reset(Interface* pointer = nullptr) {
-        Interface* old = std::exchange(pointer_, pointer);
-        if (old != nullptr)
-            old->Release();
-    }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
-// Memory that a system call allocated with LocalAlloc for the caller to free.
-template <typename Pointer>
-struct LocalMemoryTraits {
-    static Pointer Invalid() { return nullptr; }
-    static bool IsValid(Pointer memory) { return memory != nullptr; }
-    static void Close(Pointer memory) { LocalFree(reinterpret_cast<HLOCAL>(memory)); }
-};
-template <typename Pointer>
-using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
-
 // Pens, brushes, fonts and bitmaps made for one use (DeleteObject).
 template <typename Object>
 struct GdiObjectTraits {
@@ -200,7 +141,8 @@ struct GlobalMemoryTraits {
 };
 using ScopedGlobalMemory = ScopedHandle<HGLOBAL, GlobalMemoryTraits>;
 
-// One reference to a COM interface.
+// One counted reference to a COM object. Attach takes over a reference the caller already owns
+// (an out-parameter, a fresh object); Copy adds one of its own.
 template <typename Interface>
 class ScopedComPtr {
 public:
@@ -208,14 +150,22 @@ public:
     ~ScopedComPtr() { Reset(); }
     ScopedComPtr(const ScopedComPtr&) = delete;
     ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-    ScopedComPtr(ScopedComPtr&& other) noexcept
-        : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    ScopedComPtr(ScopedComPtr&& other) noexcept : pointer_(other.Detach()) {}
     ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            pointer_ = std::exchange(other.pointer_, nullptr);
-        }
+        if (this != &other)
+            Reset(other.Detach());
         return *this;
+    }
+
+    static ScopedComPtr Attach(Interface* pointer) {
+        ScopedComPtr owner;
+        owner.pointer_ = pointer;
+        return owner;
+    }
+    static ScopedComPtr Copy(Interface* pointer) {
+        if (pointer != nullptr)
+            pointer->AddRef();
+        return Attach(pointer);
     }
 
     Interface* Get() const { return pointer_; }
@@ -229,8 +179,11 @@ public:
     }
     void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
 
-    void Reset() {
-        if (Interface* old = std::exchange(pointer_, nullptr))
+    Interface* Detach() { return std::exchange(pointer_, nullptr); }
+
+    void Reset(Interface* pointer = nullptr) {
+        Interface* old = std::exchange(pointer_, pointer);
+        if (old != nullptr)
             old->Release();
     }
 
@@ -264,5 +217,15 @@ public:
 private:
     bool active_ = false;
 };
+
+// Memory that a system call allocated with LocalAlloc for the caller to free.
+template <typename Pointer>
+struct LocalMemoryTraits {
+    static Pointer Invalid() { return nullptr; }
+    static bool IsValid(Pointer memory) { return memory != nullptr; }
+    static void Close(Pointer memory) { LocalFree(reinterpret_cast<HLOCAL>(memory)); }
+};
+template <typename Pointer>
+using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
 
 }  // namespace Glimtak
