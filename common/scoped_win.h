@@ -82,6 +82,13 @@ struct LocalMemoryTraits {
 template <typename Pointer>
 using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
 
+struct ModuleTraits {
+    static HMODULE Invalid() { return nullptr; }
+    static bool IsValid(HMODULE module) { return module != nullptr; }
+    static void Close(HMODULE module) { FreeLibrary(module); }
+};
+using ScopedModule = ScopedHandle<HMODULE, ModuleTraits>;
+
 // Pens, brushes, fonts and bitmaps made for one use (DeleteObject).
 template <typename Object>
 struct GdiObjectTraits {
@@ -144,7 +151,8 @@ struct GlobalMemoryTraits {
 };
 using ScopedGlobalMemory = ScopedHandle<HGLOBAL, GlobalMemoryTraits>;
 
-// One reference to a COM interface.
+// One counted reference to a COM object. Attach takes over a reference the caller already owns
+// (an out-parameter, a fresh object); Copy adds one of its own.
 template <typename Interface>
 class ScopedComPtr {
 public:
@@ -152,14 +160,22 @@ public:
     ~ScopedComPtr() { Reset(); }
     ScopedComPtr(const ScopedComPtr&) = delete;
     ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-    ScopedComPtr(ScopedComPtr&& other) noexcept
-        : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    ScopedComPtr(ScopedComPtr&& other) noexcept : pointer_(other.Detach()) {}
     ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            pointer_ = std::exchange(other.pointer_, nullptr);
-        }
+        if (this != &other)
+            Reset(other.Detach());
         return *this;
+    }
+
+    static ScopedComPtr Attach(Interface* pointer) {
+        ScopedComPtr owner;
+        owner.pointer_ = pointer;
+        return owner;
+    }
+    static ScopedComPtr Copy(Interface* pointer) {
+        if (pointer != nullptr)
+            pointer->AddRef();
+        return Attach(pointer);
     }
 
     Interface* Get() const { return pointer_; }
@@ -173,8 +189,11 @@ public:
     }
     void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
 
-    void Reset() {
-        if (Interface* old = std::exchange(pointer_, nullptr))
+    Interface* Detach() { return std::exchange(pointer_, nullptr); }
+
+    void Reset(Interface* pointer = nullptr) {
+        Interface* old = std::exchange(pointer_, pointer);
+        if (old != nullptr)
             old->Release();
     }
 

@@ -1,0 +1,155 @@
+// Playwright attached to the stand-in runtime's Chromium while the test program shows its page:
+// reads the page's state, acts on the page and sees the host receive it, and checks that the
+// browser ends with its host, both when the host closes and when it is killed.
+//
+// Environment: GLIMTAK_ROOT (the repository) and GLIMTAK_BUILD (the Windows build tree).
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const root = process.env.GLIMTAK_ROOT;
+const build = process.env.GLIMTAK_BUILD;
+const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
+const program = path.join(build, 'webview2_standin_tests.exe');
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Processes whose command line contains every given text, read from /proc.
+function processesWith(...texts) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let commandLine;
+    try {
+      commandLine = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').join(' ');
+    } catch {
+      continue;
+    }
+    if (texts.every((text) => commandLine.includes(text))) found.push({ pid: Number(entry), commandLine });
+  }
+  return found;
+}
+
+// Starts the test program in serve mode in its own folder under drive C of the prefix.
+async function serve(name) {
+  const windowsFolder = `C:\\glimtak-pw-${name}-${process.pid}`;
+  const linuxFolder = path.join(prefix, 'drive_c', `glimtak-pw-${name}-${process.pid}`);
+  fs.rmSync(linuxFolder, { recursive: true, force: true });
+  const child = spawn(path.join(root, 'scripts', 'wine'), [program, '--serve', windowsFolder], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const lines = [];
+  let buffered = '';
+  child.stdout.on('data', (chunk) => {
+    buffered += chunk.toString('utf8');
+    const parts = buffered.split('\n');
+    buffered = parts.pop();
+    for (const line of parts) lines.push(line.replace(/\r$/, ''));
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  await waitFor(() => lines.includes('ready') || lines.find((l) => l.startsWith('failed')), 120000, 'the page');
+  assert.ok(lines.includes('ready'), lines.join('\n'));
+  // Wine names the profile through its dosdevices link, so match on the folder's own name.
+  const profile = `glimtak-pw-${name}-${process.pid}/profile/StandinBrowser`;
+  const profileFolder = path.join(linuxFolder, 'profile', 'StandinBrowser');
+  return { child, lines, exited, linuxFolder, profile, profileFolder, windowsFolder };
+}
+
+async function attach(session) {
+  const portText = fs.readFileSync(path.join(session.profileFolder, 'DevToolsActivePort'), 'utf8');
+  const port = Number(portText.split('\n')[0]);
+  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  const page = await waitFor(() => {
+    for (const context of browser.contexts()) {
+      for (const candidate of context.pages()) {
+        if (candidate.url() === 'https://app.test/index.html') return candidate;
+      }
+    }
+    return null;
+  }, 15000, 'the page target');
+  return { browser, page };
+}
+
+// The browser's own processes; the watchdog shell carries the same arguments but is not one.
+function browserProcesses(session) {
+  return processesWith(session.profile, '--user-data-dir=').filter((p) =>
+    p.commandLine.split(' ')[0].includes('chromium'),
+  );
+}
+
+async function stop(session) {
+  fs.writeFileSync(path.join(session.linuxFolder, 'stop'), '');
+  await Promise.race([session.exited, sleep(30000)]);
+}
+
+test('Playwright reads and drives the page the host shows', async () => {
+  const session = await serve('drive');
+  try {
+    const { browser, page } = await attach(session);
+    assert.equal(await page.title(), 'stand-in test');
+    assert.equal(await page.evaluate(() => window.__fromHost), 'document-created');
+    assert.equal(await page.evaluate(() => typeof window.chrome.webview.postMessage), 'function');
+
+    await page.click('#press');
+    await waitFor(() => session.lines.includes('message "clicked"'), 10000, 'the click message');
+
+    // Files picked in the page reach the host as file objects with Windows paths.
+    const picked = path.join(os.tmpdir(), `glimtak-pick-${process.pid}.txt`);
+    fs.writeFileSync(picked, 'picked');
+    try {
+      // Set through the protocol by path, as a drop from the desktop gives files with paths
+      // (Playwright's own upload over a remote connection sends contents only).
+      const cdp = await page.context().newCDPSession(page);
+      const { root: documentNode } = await cdp.send('DOM.getDocument');
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#files' });
+      await cdp.send('DOM.setFileInputFiles', { nodeId, files: [picked] });
+      await waitFor(() => session.lines.includes('message {"type":"dropFiles"}'), 10000, 'the drop message');
+      const expected = `file Z:${picked.split('/').join('\\')}`;
+      await waitFor(() => session.lines.includes(expected), 10000, `${expected} in ${session.lines.join('|')}`);
+    } finally {
+      fs.rmSync(picked, { force: true });
+    }
+    await browser.close();
+  } finally {
+    await stop(session);
+  }
+  assert.ok(session.lines.includes('stopped'), session.lines.join('\n'));
+  // Released environment: the browser goes at once, without waiting for a stale heartbeat.
+  await waitFor(() => browserProcesses(session).length === 0, 4000, 'the browser to end with its host');
+  fs.rmSync(session.linuxFolder, { recursive: true, force: true });
+});
+
+test('The browser ends when its host is killed', async () => {
+  const session = await serve('kill');
+  try {
+    assert.ok(browserProcesses(session).length > 0, 'the browser runs while the host runs');
+    const hosts = processesWith('webview2_standin_tests.exe', session.windowsFolder).filter(
+      (p) => !p.commandLine.includes('scripts/wine'),
+    );
+    assert.ok(hosts.length > 0, 'the host process is visible');
+    for (const host of hosts) process.kill(host.pid, 'SIGKILL');
+    await Promise.race([session.exited, sleep(30000)]);
+  } catch (error) {
+    await stop(session);
+    throw error;
+  }
+  await waitFor(() => browserProcesses(session).length === 0, 20000, 'the browser to end after the kill');
+  fs.rmSync(session.linuxFolder, { recursive: true, force: true });
+});

@@ -1,0 +1,360 @@
+// The stand-in runtime driven through the declared interfaces only, as the host drives the real
+// one: messages both ways, document scripts, the mapped folder, filtered requests, scripts, zoom,
+// drawing into the window and real X input on it.
+//
+// With "--serve FOLDER" the program instead opens the test page and keeps it open until its
+// window is closed or the process is killed, printing each page message as a line; the Playwright
+// test drives it that way.
+
+#include "tests/webview2/standin_session.h"
+
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace WebView2Test {
+namespace {
+
+std::wstring WorkFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+}
+
+// Starts a Linux program (xdotool) by its path as seen from Wine. Wine gives no handle to wait
+// on, so callers wait for the effect instead.
+bool RunLinux(const std::wstring& commandLine) {
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    if (process.hThread != nullptr)
+        CloseHandle(process.hThread);
+    if (process.hProcess != nullptr)
+        CloseHandle(process.hProcess);
+    return true;
+}
+
+COLORREF ScreenPixel(int x, int y) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 12 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+}
+
+// The page's body colour, #1e90ff.
+constexpr COLORREF kPageBlue = RGB(0x1e, 0x90, 0xff);
+
+class StandinRuntime : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = new Session();
+        std::string error;
+        started_ = session_->Start(WorkFolder(L"glimtak-webview2-test-"), error);
+        startError_ = error;
+    }
+    static void TearDownTestSuite() {
+        session_->Stop();
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started_) << startError_; }
+
+    ICoreWebView2* WebView() { return session_->webView.Get(); }
+    bool WaitForMessages(size_t count, int timeoutMs = 10000) {
+        return PumpUntil([&] { return session_->messages.size() >= count; }, timeoutMs);
+    }
+    POINT ClientToScreenPoint(int x, int y) {
+        POINT point{x, y};
+        ClientToScreen(session_->window, &point);
+        return point;
+    }
+
+    static Session* session_;
+    static bool started_;
+    static std::string startError_;
+};
+
+Session* StandinRuntime::session_ = nullptr;
+bool StandinRuntime::started_ = false;
+std::string StandinRuntime::startError_;
+
+TEST_F(StandinRuntime, DocumentScriptRunsBeforeThePageScripts) {
+    EXPECT_EQ(RunScript(WebView(), L"window.__fromHost"), L"\"document-created\"");
+    EXPECT_EQ(RunScript(WebView(), L"window.__scriptOrder"), L"\"string\"");
+}
+
+TEST_F(StandinRuntime, MappedFolderServesItsFilesWithTheirTypes) {
+    EXPECT_EQ(RunScript(WebView(), L"location.href"), L"\"https://app.test/index.html\"");
+    EXPECT_EQ(RunScript(WebView(), L"document.contentType"), L"\"text/html\"");
+    RunScript(WebView(),
+              L"fetch('/data.json').then(r => r.headers.get('content-type') + ' ' + r.status)"
+              L".then(t => r2 = t, e => r2 = 'error'); var r2; 0");
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.r2", L"\"application/json 200\""));
+    RunScript(
+        WebView(),
+        L"fetch('/missing.txt').then(r => window.r3 = r.status, e => window.r3 = 'error'); 0");
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.r3", L"404"));
+    RunScript(
+        WebView(),
+        L"fetch('/..%2f..%2fsecret').then(r => window.r4 = r.status, e => window.r4 = 'e'); 0");
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.r4", L"404"));
+}
+
+TEST_F(StandinRuntime, PageMessagesArriveAsStringOrJson) {
+    const size_t before = session_->messages.size();
+    RunScript(WebView(), L"window.chrome.webview.postMessage('hello \u4e2d'); 0");
+    RunScript(WebView(), L"window.chrome.webview.postMessage({a: 1, b: 'x\"y'}); 0");
+    ASSERT_TRUE(WaitForMessages(before + 2));
+    const ReceivedMessage& text = session_->messages[before];
+    EXPECT_TRUE(text.isString);
+    EXPECT_EQ(text.text, L"hello \u4e2d");
+    EXPECT_EQ(text.json, L"\"hello \u4e2d\"");
+    const ReceivedMessage& object = session_->messages[before + 1];
+    EXPECT_FALSE(object.isString);
+    EXPECT_EQ(object.json, L"{\"a\":1,\"b\":\"x\\\"y\"}");
+}
+
+TEST_F(StandinRuntime, HostMessagesArriveParsedOrAsText) {
+    RunScript(WebView(), L"window.__received = []; 0");
+    ASSERT_EQ(WebView()->PostWebMessageAsString(L"\u6765\u81ea\u4e3b\u673a \"quoted\""), S_OK);
+    ASSERT_EQ(WebView()->PostWebMessageAsJson(L"{\"kind\":\"launch\",\"args\":[1,2]}"), S_OK);
+    EXPECT_EQ(WebView()->PostWebMessageAsJson(L"{not json"), E_INVALIDARG);
+    EXPECT_TRUE(WaitForScript(WebView(), L"JSON.stringify(window.__received)",
+                              L"\"[\\\"\u6765\u81ea\u4e3b\u673a \\\\\\\"quoted\\\\\\\"\\\","
+                              L"{\\\"kind\\\":\\\"launch\\\",\\\"args\\\":[1,2]}]\""));
+
+    // A round trip: the page answers an object message with one of its own.
+    const size_t before = session_->messages.size();
+    ASSERT_EQ(WebView()->PostWebMessageAsJson(L"{\"echo\":\"ping\"}"), S_OK);
+    ASSERT_TRUE(WaitForMessages(before + 1));
+    EXPECT_EQ(session_->messages.back().json, L"{\"echoed\":\"ping\"}");
+}
+
+TEST_F(StandinRuntime, FilteredRequestsAreAnsweredByTheHostHandler) {
+    const size_t before = session_->served.size();
+    RunScript(WebView(),
+              L"fetch('/media/clip.bin', {headers: {Range: 'bytes=10-19'}})"
+              L".then(async r => window.m1 = [r.status, r.headers.get('content-range'),"
+              L" Array.from(new Uint8Array(await r.arrayBuffer()))].join(' '),"
+              L" e => window.m1 = 'error ' + e); 0");
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.m1",
+                              L"\"206 bytes 10-19/256 10,11,12,13,14,15,16,17,18,19\""));
+    RunScript(WebView(),
+              L"fetch('/media/absent.bin').then(async r => window.m2 = r.status + ' ' +"
+              L" await r.text(), e => window.m2 = 'error'); 0");
+    EXPECT_TRUE(WaitForScript(WebView(), L"window.m2", L"\"404 not found\""));
+    ASSERT_GE(session_->served.size(), before + 2);
+    EXPECT_EQ(session_->served[before].uri, L"https://app.test/media/clip.bin");
+    EXPECT_EQ(session_->served[before].range, L"bytes=10-19");
+    // Requests outside the filter never reach the handler.
+    for (size_t i = before; i < session_->served.size(); ++i)
+        EXPECT_EQ(session_->served[i].uri.rfind(L"https://app.test/media/", 0), 0u);
+}
+
+TEST_F(StandinRuntime, ScriptResultsComeBackAsJson) {
+    EXPECT_EQ(RunScript(WebView(), L"({n: 1 + 2, s: '\u4e2d', list: [true, null]})"),
+              L"{\"n\":3,\"s\":\"\u4e2d\",\"list\":[true,null]}");
+    EXPECT_EQ(RunScript(WebView(), L"undefined"), L"null");
+    EXPECT_EQ(RunScript(WebView(), L"throw new Error('x')"), L"null");
+    EXPECT_EQ(RunScript(WebView(), L"'a\\nb'"), L"\"a\\nb\"");
+}
+
+TEST_F(StandinRuntime, ZoomChangesTheLayoutAndIsReportedFromTheMessageLoop) {
+    ICoreWebView2Controller* controller = session_->controller.Get();
+    const int before = session_->zoomChanges;
+    ASSERT_EQ(controller->put_ZoomFactor(2.0), S_OK);
+    EXPECT_EQ(session_->zoomChanges, before) << "raised inside the call";
+    EXPECT_TRUE(PumpUntil([&] { return session_->zoomChanges == before + 1; }, 5000));
+    double zoom = 0;
+    controller->get_ZoomFactor(&zoom);
+    EXPECT_EQ(zoom, 2.0);
+    EXPECT_TRUE(WaitForScript(WebView(), L"[window.innerWidth, window.devicePixelRatio].join()",
+                              L"\"320,2\""));
+    EXPECT_EQ(controller->put_ZoomFactor(-1), E_INVALIDARG);
+    ASSERT_EQ(controller->put_ZoomFactor(1.0), S_OK);
+    EXPECT_TRUE(WaitForScript(WebView(), L"String(window.innerWidth)", L"\"640\""));
+}
+
+TEST_F(StandinRuntime, ThePageIsDrawnIntoTheWindowAndHiddenWithTheController) {
+    const POINT inside = ClientToScreenPoint(500, 400);
+    EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(inside.x, inside.y), kPageBlue); }, 15000))
+        << std::hex << ScreenPixel(inside.x, inside.y);
+
+    session_->controller->put_IsVisible(FALSE);
+    EXPECT_TRUE(
+        PumpUntil([&] { return Near(ScreenPixel(inside.x, inside.y), RGB(0, 0, 0)); }, 5000))
+        << std::hex << ScreenPixel(inside.x, inside.y);
+    session_->controller->put_IsVisible(TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(inside.x, inside.y), kPageBlue); }, 10000));
+}
+
+TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
+    SetForegroundWindow(session_->window);
+    const POINT button = ClientToScreenPoint(140, 80);
+    const size_t before = session_->messages.size();
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(button.x) + L" " +
+                         std::to_wstring(button.y) + L" click 1"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (size_t i = before; i < session_->messages.size(); ++i) {
+                if (session_->messages[i].text == L"clicked")
+                    return true;
+            }
+            return false;
+        },
+        15000));
+
+    const POINT field = ClientToScreenPoint(190, 180);
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                         std::to_wstring(field.y) + L" click 1"));
+    EXPECT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
+                              L"\"field\""));
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
+    EXPECT_TRUE(WaitForScript(WebView(), L"document.getElementById('field').value",
+                              L"\"ab\u4e2d\u6587\"", 20000));
+}
+
+TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
+    const POINT field = ClientToScreenPoint(190, 180);
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                         std::to_wstring(field.y) + L" click 1"));
+    EXPECT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
+                              L"\"field\""));
+    RunScript(WebView(), L"window.__marker = 'before-f5'; 0");
+    const size_t before = session_->acceleratorKeys.size();
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key F5"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (size_t i = before; i < session_->acceleratorKeys.size(); ++i) {
+                if (session_->acceleratorKeys[i] == VK_F5)
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_EQ(RunScript(WebView(), L"window.__marker"), L"\"before-f5\"");
+}
+
+TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
+    const int before = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->NavigateToString(
+                  L"<html><body style='background:#1e90ff'><p id=p>\u6587\u672c</p></body></html>"),
+              S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
+    EXPECT_EQ(RunScript(WebView(), L"document.getElementById('p').textContent"),
+              L"\"\u6587\u672c\"");
+    EXPECT_EQ(RunScript(WebView(), L"window.__fromHost"), L"\"document-created\"");
+    EXPECT_EQ(RunScript(WebView(), L"typeof window.chrome.webview.postMessage"), L"\"function\"");
+    // Back to the mapped page for any test that runs later.
+    const int again = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > again; }, 15000));
+    EXPECT_EQ(WebView()->Navigate(L"not a uri"), E_INVALIDARG);
+}
+
+TEST_F(StandinRuntime, AFailedNavigationIsReportedOnceAsAFailure) {
+    int completions = 0;
+    BOOL success = TRUE;
+    EventRegistrationToken token{};
+    auto handler = WebView2ToolHost::Callback<ICoreWebView2NavigationCompletedEventHandler>(
+        [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            ++completions;
+            args->get_IsSuccess(&success);
+            return S_OK;
+        });
+    ASSERT_EQ(WebView()->add_NavigationCompleted(handler.Get(), &token), S_OK);
+    ASSERT_EQ(WebView()->Navigate(L"https://nowhere.invalid/"), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return completions > 0; }, 20000));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(success);
+    WebView()->remove_NavigationCompleted(token);
+
+    const int before = session_->navigationsCompleted;
+    ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
+}
+
+// Without a browser the environment fails, and says so through its completion handler.
+TEST(StandinStart, AMissingBrowserIsAFailedEnvironment) {
+    SetEnvironmentVariableW(L"GLIMTAK_STANDIN_BROWSER", L"Z:\\nowhere\\chromium");
+    WebView2ToolHost::WebView2Loader loader;
+    ASSERT_TRUE(WebView2ToolHost::LoadWebView2Loader(loader));
+    HRESULT result = E_PENDING;
+    bool gotEnvironment = true;
+    auto handler =
+        WebView2ToolHost::Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            [&](HRESULT code, ICoreWebView2Environment* environment) {
+                result = code;
+                gotEnvironment = environment != nullptr;
+                return S_OK;
+            });
+    const HRESULT call = WebView2ToolHost::CreateWebView2Environment(
+        loader, WorkFolder(L"glimtak-webview2-missing-").c_str(), handler.Get());
+    SetEnvironmentVariableW(L"GLIMTAK_STANDIN_BROWSER", nullptr);
+    ASSERT_EQ(call, S_OK);
+    EXPECT_EQ(result, E_PENDING) << "completed inside the call";
+    ASSERT_TRUE(PumpUntil([&] { return result != E_PENDING; }, 20000));
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_FALSE(gotEnvironment);
+}
+
+// Keeps the page open until the window goes, the file "stop" appears in the folder or the
+// process is killed; prints "ready", then one line per page message and one per file it carried.
+int Serve(const std::wstring& folder) {
+    Session session;
+    std::string error;
+    if (!session.Start(folder, error)) {
+        std::printf("failed: %s\n", error.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const std::wstring stopFile = folder + L"\\stop";
+    size_t printed = 0;
+    while (IsWindow(session.window) &&
+           GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        PumpUntil([&] { return session.messages.size() > printed; }, 250);
+        for (; printed < session.messages.size(); ++printed) {
+            const ReceivedMessage& message = session.messages[printed];
+            std::printf("message %s\n",
+                        Glimtak::Utf16ToUtf8(Glimtak::FromWide(message.json)).c_str());
+            for (const std::wstring& file : message.files)
+                std::printf("file %s\n", Glimtak::Utf16ToUtf8(Glimtak::FromWide(file)).c_str());
+            std::fflush(stdout);
+        }
+    }
+    session.Stop();
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+}  // namespace WebView2Test
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--serve")
+        return WebView2Test::Serve(argv[2]);
+    testing::InitGoogleTest(&argc, argv);
+    OleInitialize(nullptr);
+    const int result = RUN_ALL_TESTS();
+    OleUninitialize();
+    return result;
+}
