@@ -72,16 +72,6 @@ struct FileHandleTraits {
 };
 using ScopedFileHandle = ScopedHandle<HANDLE, FileHandleTraits>;
 
-// Memory that a system call allocated with LocalAlloc for the caller to free.
-template <typename Pointer>
-struct LocalMemoryTraits {
-    static Pointer Invalid() { return nullptr; }
-    static bool IsValid(Pointer memory) { return memory != nullptr; }
-    static void Close(Pointer memory) { LocalFree(reinterpret_cast<HLOCAL>(memory)); }
-};
-template <typename Pointer>
-using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
-
 struct ModuleTraits {
     static HMODULE Invalid() { return nullptr; }
     static bool IsValid(HMODULE module) { return module != nullptr; }
@@ -227,5 +217,15 @@ public:
 private:
     bool active_ = false;
 };
+
+// Memory that a system call allocated with LocalAlloc for the caller to free.
+template <typename Pointer>
+struct LocalMemoryTraits {
+    static Pointer Invalid() { return nullptr; }
+    static bool IsValid(Pointer memory) { return memory != nullptr; }
+    static void Close(Pointer memory) { LocalFree(reinterpret_cast<HLOCAL>(memory)); }
+};
+template <typename Pointer>
+using ScopedLocalMemory = ScopedHandle<Pointer, LocalMemoryTraits<Pointer>>;
 
 }  // namespace Glimtak

@@ -37,8 +37,10 @@ bool LoadWebView2Loader(WebView2Loader& loader) {
         loader.module.Reset(
             LoadLibraryExW(besideExecutable.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     }
+    // Then the system's safe search: never the current folder, where anyone could plant a DLL.
     if (!loader.module)
-        loader.module.Reset(LoadLibraryW(kWebView2LoaderFileName));
+        loader.module.Reset(
+            LoadLibraryExW(kWebView2LoaderFileName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
     if (!loader.module)
         return false;
 

@@ -17,7 +17,8 @@ struct WebView2Loader {
 inline constexpr wchar_t kWebView2LoaderFileName[] = L"WebView2Loader.dll";
 inline constexpr char kCreateEnvironmentExportName[] = "CreateCoreWebView2EnvironmentWithOptions";
 
-// Loads "WebView2Loader.dll" from the executable's folder, else through the system's search, and
+// Loads "WebView2Loader.dll" from the executable's folder, else through the system's default
+// search without the current folder, and
 // looks up CreateCoreWebView2EnvironmentWithOptions by name. False when the library or the entry
 // is missing: the runtime counts as not installed.
 bool LoadWebView2Loader(WebView2Loader& loader);

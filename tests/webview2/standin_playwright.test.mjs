@@ -48,12 +48,13 @@ function processesWith(...texts) {
 }
 
 // Starts the test program in serve mode in its own folder under drive C of the prefix.
-async function serve(name) {
+async function serve(name, extraEnvironment = {}) {
   const windowsFolder = `C:\\glimtak-pw-${name}-${process.pid}`;
   const linuxFolder = path.join(prefix, 'drive_c', `glimtak-pw-${name}-${process.pid}`);
   fs.rmSync(linuxFolder, { recursive: true, force: true });
   const child = spawn(path.join(root, 'scripts', 'wine'), [program, '--serve', windowsFolder], {
     stdio: ['ignore', 'pipe', 'inherit'],
+    env: { ...process.env, ...extraEnvironment },
   });
   const lines = [];
   let buffered = '';
@@ -137,9 +138,22 @@ test('Playwright reads and drives the page the host shows', async () => {
 });
 
 test('The browser ends when its host is killed', async () => {
-  const session = await serve('kill');
+  // The endpoint can also be published to a file of the test's choosing.
+  const endpointName = `glimtak-pw-endpoint-${process.pid}.txt`;
+  const endpointFile = path.join(prefix, 'drive_c', endpointName);
+  fs.rmSync(endpointFile, { force: true });
+  const session = await serve('kill', { GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` });
   try {
     assert.ok(browserProcesses(session).length > 0, 'the browser runs while the host runs');
+    const endpoint = fs.readFileSync(endpointFile, 'utf8').trim();
+    fs.rmSync(endpointFile, { force: true });
+    assert.match(endpoint, /^http:\/\/127\.0\.0\.1:\d+$/);
+    const browser = await chromium.connectOverCDP(endpoint);
+    const titles = await Promise.all(browser.contexts().flatMap((c) => c.pages()).map((p) => p.title()));
+    assert.ok(titles.includes('stand-in test'), titles.join());
+    await browser.close();
+    await sleep(500);
+    assert.ok(browserProcesses(session).length > 0, 'detaching Playwright leaves the browser running');
     const hosts = processesWith('webview2_standin_tests.exe', session.windowsFolder).filter(
       (p) => !p.commandLine.includes('scripts/wine'),
     );

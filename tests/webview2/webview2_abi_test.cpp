@@ -106,9 +106,9 @@ std::wstring FolderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
-// Runs a copy of this program from folder with --probe-loader; its exit code tells whether the
-// binding found the loader there (0) or reported a failed start (3).
-DWORD ProbeLoaderIn(const std::wstring& folder) {
+// Runs a copy of this program from folder with --probe-loader, in workingFolder; its exit code
+// tells whether the binding found the loader (0) or reported a failed start (3).
+DWORD ProbeLoaderIn(const std::wstring& folder, const std::wstring& workingFolder) {
     const std::wstring copy = folder + L"\\probe.exe";
     if (!CopyFileW(ProgramPath().c_str(), copy.c_str(), FALSE))
         return 100;
@@ -117,7 +117,7 @@ DWORD ProbeLoaderIn(const std::wstring& folder) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process))
+                        workingFolder.c_str(), &startup, &process))
         return 101;
     Glimtak::ScopedKernelHandle thread(process.hThread);
     Glimtak::ScopedKernelHandle child(process.hProcess);
@@ -134,7 +134,8 @@ TEST(WebView2Abi, TheLoaderIsTakenFromBesideTheProgramAndNeedsItsExport) {
         std::wstring(temp) + L"glimtak-loader-" + std::to_wstring(GetCurrentProcessId());
     struct Case {
         const wchar_t* name;
-        const wchar_t* dllSource;  // copied as WebView2Loader.dll; null for none
+        const wchar_t* dllSource;    // copied as WebView2Loader.dll; null for none
+        bool loaderInWorkingFolder;  // a loader planted in the current folder is never taken
         DWORD expected;
     };
     wchar_t system[MAX_PATH];
@@ -142,9 +143,10 @@ TEST(WebView2Abi, TheLoaderIsTakenFromBesideTheProgramAndNeedsItsExport) {
     const std::wstring otherDll = std::wstring(system) + L"\\version.dll";
     const std::wstring standin = FolderOf(ProgramPath()) + L"\\WebView2Loader.dll";
     const Case cases[] = {
-        {L"none", nullptr, 3},
-        {L"no-export", otherDll.c_str(), 3},
-        {L"stand-in", standin.c_str(), 0},
+        {L"none", nullptr, false, 3},
+        {L"no-export", otherDll.c_str(), false, 3},
+        {L"stand-in", standin.c_str(), false, 0},
+        {L"planted", nullptr, true, 3},
     };
     CreateDirectoryW(base.c_str(), nullptr);
     for (const Case& c : cases) {
@@ -154,7 +156,15 @@ TEST(WebView2Abi, TheLoaderIsTakenFromBesideTheProgramAndNeedsItsExport) {
             ASSERT_TRUE(CopyFileW(c.dllSource, (folder + L"\\WebView2Loader.dll").c_str(), FALSE))
                 << c.name;
         }
-        EXPECT_EQ(ProbeLoaderIn(folder), c.expected) << c.name;
+        const std::wstring working = folder + L"\\working";
+        CreateDirectoryW(working.c_str(), nullptr);
+        if (c.loaderInWorkingFolder) {
+            ASSERT_TRUE(
+                CopyFileW(standin.c_str(), (working + L"\\WebView2Loader.dll").c_str(), FALSE));
+        }
+        EXPECT_EQ(ProbeLoaderIn(folder, working), c.expected) << c.name;
+        DeleteFileW((working + L"\\WebView2Loader.dll").c_str());
+        RemoveDirectoryW(working.c_str());
         DeleteFileW((folder + L"\\probe.exe").c_str());
         DeleteFileW((folder + L"\\WebView2Loader.dll").c_str());
         RemoveDirectoryW(folder.c_str());

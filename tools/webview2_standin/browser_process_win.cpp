@@ -148,6 +148,7 @@ BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder) {
     if (launch.browser.empty())
         launch.browser = kDefaultBrowser;
     launch.extraArguments = EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+    launch.endpointFile = EnvironmentText(L"GLIMTAK_STANDIN_DEVTOOLS_FILE");
     return launch;
 }
 
@@ -242,8 +243,12 @@ bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
                 while (!browserPath_.empty() &&
                        (browserPath_.back() == '\n' || browserPath_.back() == '\r'))
                     browserPath_.pop_back();
-                if (port_ != 0 && !browserPath_.empty())
+                if (port_ != 0 && !browserPath_.empty()) {
+                    if (!launch.endpointFile.empty())
+                        WriteWholeFile(launch.endpointFile,
+                                       "http://127.0.0.1:" + std::to_string(port_) + "\n");
                     return true;
+                }
             }
         }
         if (GetFileAttributesW((heartbeatFile_ + L".ended").c_str()) != INVALID_FILE_ATTRIBUTES)

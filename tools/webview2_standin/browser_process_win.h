@@ -24,10 +24,12 @@ struct BrowserLaunch {
     std::wstring userDataFolder;
     std::wstring browser;         // Windows path of the browser executable
     std::wstring extraArguments;  // space-separated switches
+    std::wstring endpointFile;    // where to write the DevTools address; empty for nowhere
 };
 
-// Reads GLIMTAK_STANDIN_BROWSER (default: Debian's chromium) and the platform's
-// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+// Reads GLIMTAK_STANDIN_BROWSER (default: Debian's chromium), GLIMTAK_STANDIN_DEVTOOLS_FILE (a
+// file that receives "http://127.0.0.1:PORT" once the browser runs, for tests that attach) and
+// the platform's WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
 BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder);
 
 class BrowserProcess {
