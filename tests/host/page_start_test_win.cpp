@@ -178,6 +178,7 @@ TEST(PageStart, FirstFrameRevealsTheWindowInTheThemeColourAndEndsTheSplash) {
     EXPECT_FALSE(splashAtReveal) << "the splash is gone when the window shows";
     // The fallback timer would reveal at 5 s; the first frame comes well before.
     EXPECT_LT(revealedAfter, 4500u);
+    RecordProperty("revealed_after_ms", static_cast<int>(revealedAfter));
     ASSERT_FALSE(frames.empty());
     size_t painted = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
