@@ -3,12 +3,14 @@
 // process exits; touched only on the user-interface thread unless a member says otherwise.
 
 #include <windows.h>
-#include <unknwn.h>
 
 #include <atomic>
 #include <string>
 
+#include "common/scoped_win.h"
 #include "host/host_config.h"
+#include "host/webview2/webview2_abi.h"
+#include "host/webview2/webview2_loader_win.h"
 
 namespace WebView2ToolHost {
 
@@ -31,12 +33,14 @@ struct HostApp {
 
     HWND window = nullptr;
     HWND splash = nullptr;
-    HMODULE webViewLoader = nullptr;  // kept loaded for the life of the process
+    // Declared before the WebView2 objects: their code may live in the loader, so it must
+    // outlast them.
+    WebView2Loader webViewLoader;
     // WebView2 objects, one reference each, released after the message loop in the order web
     // view, controller, environment.
-    IUnknown* environment = nullptr;
-    IUnknown* controller = nullptr;
-    IUnknown* webView = nullptr;
+    Glimtak::ScopedComPtr<ICoreWebView2Environment> environment;
+    Glimtak::ScopedComPtr<ICoreWebView2Controller> controller;
+    Glimtak::ScopedComPtr<ICoreWebView2> webView;
 
     std::wstring pageText;
     std::wstring webFolder;

@@ -23,7 +23,9 @@ bool StartCloseWaiter(HostApp& app, HWND window);
 void DeliverRunResult(HostApp* app, LPARAM record);
 
 // WebView2 (all on the user-interface thread; each does nothing without its object).
-void StartWebView2(HostApp& app);
+// Sets the browser's environment, creates the environment and the controller, configures them
+// and navigates to the page; a failure is reported once with WM_HOST_WEBVIEW_FAILED.
+void StartWebView(HostApp& app);
 void PutControllerBounds(HostApp& app, const RECT& bounds);
 void ShowController(HostApp& app);
 void SetControllerBackground(HostApp& app, COLORREF color);

@@ -115,21 +115,6 @@ void StyleFrame(HostApp& app) {
     SetDwmValue(window, DWMWA_TRANSITIONS_FORCEDISABLED, TRUE);
 }
 
-void UpdateWebViewBounds(HostApp& app) {
-    if (app.controller == nullptr || app.window == nullptr || IsIconic(app.window))
-        return;
-    RECT client{};
-    GetClientRect(app.window, &client);
-    const BoundsRect bounds = WebViewBounds({client.left, client.top, client.right, client.bottom},
-                                            IsZoomed(app.window) != FALSE);
-    const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
-    if (app.boundsSet && EqualRect(&rect, &app.lastBounds))
-        return;
-    app.lastBounds = rect;
-    app.boundsSet = true;
-    PutControllerBounds(app, rect);
-}
-
 void DestroyMainWindow(HostApp& app) {
     if (app.window != nullptr && IsWindow(app.window)) {
         KillTimer(app.window, kCloseTimer);
@@ -230,7 +215,7 @@ void OnClose(HostApp& app, HWND window) {
         ShowWindow(window, SW_HIDE);
         return;
     }
-    if (app.config.pageAssistedClose != 0 && app.webView != nullptr && !app.closePending) {
+    if (app.config.pageAssistedClose != 0 && app.webView && !app.closePending) {
         app.closePending = true;
         SaveWindowGeometry(app);
         ExecutePageScript(app, L"window.__toolPrepareClose&&window.__toolPrepareClose()");
@@ -260,7 +245,7 @@ void OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
     while (length < limit && units[length] != L'\0')
         ++length;
     app.launchArgs.assign(units, length);
-    if (app.webView != nullptr) {
+    if (app.webView) {
         PublishLaunchArguments(app);
         DeliverLaunchArguments(app, true);
     }
@@ -389,8 +374,23 @@ LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return HandleMessage(*app, window, message, wParam, lParam);
 }
 
+void UpdateWebViewBounds(HostApp& app) {
+    if (!app.controller || app.window == nullptr || IsIconic(app.window))
+        return;
+    RECT client{};
+    GetClientRect(app.window, &client);
+    const BoundsRect bounds = WebViewBounds({client.left, client.top, client.right, client.bottom},
+                                            IsZoomed(app.window) != FALSE);
+    const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    if (app.boundsSet && EqualRect(&rect, &app.lastBounds))
+        return;
+    app.lastBounds = rect;
+    app.boundsSet = true;
+    PutControllerBounds(app, rect);
+}
+
 void DeliverLaunchArguments(HostApp& app, bool forced) {
-    if (app.webView == nullptr || (app.launchDelivered && !forced))
+    if (!app.webView || (app.launchDelivered && !forced))
         return;
     app.launchDelivered = true;
     PostLaunchMessage(app);
@@ -484,7 +484,7 @@ int RunMainWindow(HostApp& app) {
     ShowSplash(app);
     SetTimer(window, kRevealTimer, RevealTimeout(app), nullptr);
     StartControlWorker(app);
-    StartWebView2(app);
+    StartWebView(app);
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

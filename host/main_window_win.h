@@ -24,6 +24,10 @@ void RestartRevealTimerAfterNavigation(HostApp& app);
 // Marks the host as closing and winds everything down; runs at most once.
 void BeginShutdown(HostApp& app);
 
+// Fits the web view to the client area; a no-op while minimised or when nothing changed since
+// the last call, unless boundsSet was cleared.
+void UpdateWebViewBounds(HostApp& app);
+
 // Posts the launch message to the page once, or again when forced (a second instance).
 void DeliverLaunchArguments(HostApp& app, bool forced);
 

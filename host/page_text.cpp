@@ -36,3 +36,90 @@ std::u16string MetaContent(std::u16string_view page, std::u16string_view name) {
 }
 
 }  // namespace WebView2ToolHost
+
+namespace WebView2ToolHost {
+namespace {
+
+constexpr char16_t kHexUpper[] = u"0123456789ABCDEF";
+
+void AppendHexByte(std::u16string& out, unsigned value) {
+    out.push_back(kHexUpper[(value >> 4) & 0xF]);
+    out.push_back(kHexUpper[value & 0xF]);
+}
+
+}  // namespace
+
+std::u16string EncodeBase64(std::string_view bytes) {
+    constexpr char16_t kAlphabet[] =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::u16string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t at = 0;
+    for (; at + 3 <= bytes.size(); at += 3) {
+        const std::uint32_t group =
+            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16 |
+            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+            static_cast<unsigned char>(bytes[at + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6)
+            out.push_back(kAlphabet[(group >> shift) & 0x3F]);
+    }
+    const std::size_t rest = bytes.size() - at;
+    if (rest > 0) {
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]))
+                              << 16;
+        if (rest == 2)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+        out.push_back(kAlphabet[(group >> 18) & 0x3F]);
+        out.push_back(kAlphabet[(group >> 12) & 0x3F]);
+        out.push_back(rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : u'=');
+        out.push_back(u'=');
+    }
+    return out;
+}
+
+std::u16string IconDataUri(std::string_view iconFile) {
+    if (iconFile.empty())
+        return {};
+    return u"data:image/x-icon;base64," + EncodeBase64(iconFile);
+}
+
+std::u16string ReplaceIconPlaceholders(std::u16string_view page, std::u16string_view replacement) {
+    constexpr std::u16string_view kPlaceholder = u"{{APP_ICON}}";
+    std::u16string out;
+    out.reserve(page.size());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = page.find(kPlaceholder, from);
+        if (at == std::u16string_view::npos)
+            break;
+        out.append(page.substr(from, at - from));
+        out.append(replacement);
+        from = at + kPlaceholder.size();
+    }
+    out.append(page.substr(from));
+    return out;
+}
+
+std::u16string InlineStyleSheet(std::u16string_view page, std::u16string_view styleSheet) {
+    const std::u16string block =
+        u"<style id=\"__inlineAppCss\">" + std::u16string(styleSheet) + u"</style>";
+    const std::size_t head = page.find(u"</head>");
+    if (head == std::u16string_view::npos)
+        return block + std::u16string(page);
+    std::u16string out(page.substr(0, head));
+    out += block;
+    out.append(page.substr(head));
+    return out;
+}
+
+std::u16string MissingPageText(std::uint32_t themeColor) {
+    std::u16string colour = u"#";
+    AppendHexByte(colour, themeColor & 0xFF);          // red
+    AppendHexByte(colour, (themeColor >> 8) & 0xFF);   // green
+    AppendHexByte(colour, (themeColor >> 16) & 0xFF);  // blue
+    return u"<body style='background:" + colour +
+           u";color:#eee;font:14px sans-serif;display:flex;align-items:center;"
+           u"justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>";
+}
+
+}  // namespace WebView2ToolHost

@@ -10,7 +10,8 @@ namespace WebView2ToolHost {
 // The default outer size centred on the primary screen.
 RECT InitialWindowRect(const HostApp& app);
 
-// Keeps the window's size and position for the next start; nothing is kept yet.
+// Keeps the window's size and position for the next start (nothing is kept yet), and the
+// page zoom as "ZoomPermille".
 void SaveWindowGeometry(HostApp& app);
 void SaveZoom(HostApp& app, double zoomFactor);
 

@@ -26,6 +26,14 @@ std::wstring PrepareToolCopy(const std::wstring& toolName, bool neverReadyLoader
     return exe;
 }
 
+std::wstring PrepareToolCopyWithStandin(const std::wstring& toolName) {
+    const std::wstring exe = PrepareToolCopy(toolName, false);
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\'));
+    CopyFileW((BuildFolder() + L"\\WebView2Loader.dll").c_str(),
+              (folder + L"\\WebView2Loader.dll").c_str(), FALSE);
+    return exe;
+}
+
 Child Launch(const std::wstring& exe, const std::wstring& arguments, HANDLE output) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty())

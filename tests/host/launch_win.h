@@ -20,6 +20,9 @@ std::wstring BuildFolder();
 // never finishes starting the browser beside it when asked. Returns the copy's path.
 std::wstring PrepareToolCopy(const std::wstring& toolName, bool neverReadyLoader);
 
+// The same with the stand-in browser runtime beside the copy: the page really shows.
+std::wstring PrepareToolCopyWithStandin(const std::wstring& toolName);
+
 // A started copy; one still running when this goes out of scope is ended, so that a failed
 // test leaves nothing behind.
 struct Child {

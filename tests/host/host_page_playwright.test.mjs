@@ -1,0 +1,299 @@
+// Glimtak.exe under Wine with the stand-in browser runtime, seen from inside its page through
+// Playwright: the host's globals, launch arguments, the page shown from memory when the site
+// cannot be written, the restored zoom, and the reload keys the host holds back. Every test
+// waits until the browser of its copy has ended.
+//
+// Environment: GLIMTAK_ROOT (the repository) and GLIMTAK_BUILD (the Windows build tree).
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const root = process.env.GLIMTAK_ROOT;
+const build = process.env.GLIMTAK_BUILD;
+const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
+const wineScript = path.join(root, 'scripts', 'wine');
+const pageTitle = 'Glimtak · 截图';
+const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function commandLines() {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      found.push({ pid: Number(entry), argv });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return found;
+}
+
+// The copy's own processes: the program itself and the browser started for it.
+function toolProcesses(name) {
+  return commandLines().filter(({ argv }) => argv[0].endsWith(`/${name}.exe`));
+}
+function browserProcesses(name) {
+  const profile = `TesselWebTool/${name}/StandinBrowser`;
+  return commandLines().filter(
+    ({ argv }) => argv[0].includes('chromium') && argv.some((a) => a.includes(profile)),
+  );
+}
+
+// A copy of Glimtak.exe under another name (so with its own site, registry key and browser
+// profile), with the stand-in beside it.
+function prepareCopy(name) {
+  const folder = path.join(build, 'host_runs', name);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(path.join(build, 'Glimtak.exe'), path.join(folder, `${name}.exe`));
+  fs.copyFileSync(path.join(build, 'WebView2Loader.dll'), path.join(folder, 'WebView2Loader.dll'));
+  return path.join(folder, `${name}.exe`);
+}
+
+function wine(...args) {
+  const result = spawnSync(wineScript, args, {
+    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix },
+    encoding: 'utf8',
+  });
+  return result;
+}
+
+function setZoom(name, type, data) {
+  const key = `HKCU\\Software\\Vandrel\\${name}`;
+  wine('reg', 'delete', key, '/v', 'ZoomPermille', '/f');
+  if (type) assert.equal(wine('reg', 'add', key, '/v', 'ZoomPermille', '/t', type, '/d', data, '/f').status, 0);
+}
+
+function storedZoom(name) {
+  const out = wine('reg', 'query', `HKCU\\Software\\Vandrel\\${name}`, '/v', 'ZoomPermille').stdout || '';
+  const match = out.match(/ZoomPermille\s+(\S+)\s+(\S+)/);
+  return match ? { type: match[1], value: match[2] } : null;
+}
+
+async function start(name, args = []) {
+  const exe = prepareCopy(name);
+  const endpointName = `glimtak-host-page-${name}-${process.pid}.txt`;
+  const endpointFile = path.join(prefix, 'drive_c', endpointName);
+  fs.rmSync(endpointFile, { force: true });
+  const child = spawn(wineScript, [exe, ...args], {
+    stdio: 'ignore',
+    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix, GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` },
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const session = { name, exe, child, exited, browser: null, page: null };
+  try {
+    const endpoint = await waitFor(
+      () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
+      60000,
+      'the browser endpoint',
+    );
+    fs.rmSync(endpointFile, { force: true });
+    session.browser = await chromium.connectOverCDP(endpoint);
+    session.page = await waitFor(async () => {
+      for (const context of session.browser.contexts()) {
+        for (const page of context.pages()) {
+          try {
+            if ((await page.title()) === pageTitle && (await page.evaluate(() => document.readyState)) === 'complete')
+              return page;
+          } catch {
+            // a page between documents
+          }
+        }
+      }
+      return null;
+    }, 30000, 'the tool page');
+  } catch (error) {
+    await stop(session);
+    throw error;
+  }
+  return session;
+}
+
+// Ends the program as a kill from outside would, then waits for its browser to end with it.
+async function stop(session) {
+  if (session.browser) await session.browser.close().catch(() => {});
+  for (const { pid } of toolProcesses(session.name)) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+  await Promise.race([session.exited, sleep(30000)]);
+  await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
+}
+
+async function withTool(name, args, body) {
+  const session = await start(name, args);
+  try {
+    await body(session);
+  } finally {
+    await stop(session);
+  }
+}
+
+// How a Windows program splits its command line, to compare what the page got with what was sent.
+function splitCommandLine(text) {
+  const args = [];
+  let current = '';
+  let inQuotes = false;
+  let hasArg = false;
+  for (let i = 0; i < text.length; ) {
+    const c = text[i];
+    if (c === '\\') {
+      let n = 0;
+      while (text[i] === '\\') {
+        n++;
+        i++;
+      }
+      if (text[i] === '"') {
+        current += '\\'.repeat(Math.floor(n / 2));
+        if (n % 2 === 1) {
+          current += '"';
+          i++;
+        }
+      } else {
+        current += '\\'.repeat(n);
+      }
+      hasArg = true;
+    } else if (c === '"') {
+      inQuotes = !inQuotes;
+      hasArg = true;
+      i++;
+    } else if ((c === ' ' || c === '\t') && !inQuotes) {
+      if (hasArg) args.push(current);
+      current = '';
+      hasArg = false;
+      i++;
+    } else {
+      current += c;
+      hasArg = true;
+      i++;
+    }
+  }
+  if (hasArg) args.push(current);
+  return args;
+}
+
+test('the page sees the tool name and its launch arguments unchanged, and later ones too', async () => {
+  const sent = ['say "hi"', 'C:\\dir\\', '中文 截图', 'back\\"slash'];
+  await withTool('PageArgs', sent, async ({ page, exe }) => {
+    assert.equal(await page.evaluate(() => window.__toolExeName), 'Glimtak.exe');
+    const launchArgs = await page.evaluate(() => window.__toolLaunchArgs);
+    assert.deepEqual(splitCommandLine(launchArgs), sent, launchArgs);
+    assert.ok(launchArgs.includes('中文 截图'), launchArgs);
+    // The site was served over the virtual host, bridge script included.
+    assert.equal(page.url(), 'https://app.local/index.html');
+    assert.equal(await page.evaluate(() => window.__toolBridgeLoaded), true);
+
+    // A second start hands its arguments over: the global changes and a launch message comes.
+    await page.evaluate(() => {
+      window.__launches = [];
+      window.chrome.webview.addEventListener('message', (event) => window.__launches.push(event.data));
+    });
+    const later = ['again', 'D:\\图片\\"x"'];
+    const second = spawn(wineScript, [exe, ...later], { stdio: 'ignore', env: { ...process.env, GLIMTAK_WINEPREFIX: prefix } });
+    const code = await new Promise((resolve) => second.on('exit', resolve));
+    assert.equal(code, 0);
+    const launch = await waitFor(
+      () => page.evaluate(() => window.__launches.find((m) => m && m.type === 'launch')),
+      15000,
+      'the launch message',
+    );
+    assert.deepEqual(splitCommandLine(launch.args), later, launch.args);
+    assert.equal(await page.evaluate(() => window.__toolLaunchArgs), launch.args);
+  });
+});
+
+test('with a file where the site folder belongs, the page is shown from memory with its style sheet', async () => {
+  const name = 'PageMemory';
+  const toolFolder = path.join(localAppData, name);
+  fs.rmSync(toolFolder, { recursive: true, force: true });
+  fs.mkdirSync(toolFolder, { recursive: true });
+  fs.writeFileSync(path.join(toolFolder, 'web'), 'not a folder');
+  try {
+    await withTool(name, [], async ({ page }) => {
+      assert.notEqual(page.url(), 'https://app.local/index.html');
+      const seen = await page.evaluate(() => ({
+        inlineInHead: document.head.contains(document.getElementById('__inlineAppCss')),
+        background: getComputedStyle(document.documentElement).getPropertyValue('--tool-bg').trim(),
+        icon: document.querySelector('img').getAttribute('src').slice(0, 31),
+        exeName: window.__toolExeName,
+        bridge: window.__toolBridgeLoaded,
+      }));
+      assert.deepEqual(seen, {
+        inlineInHead: true,
+        background: '#141518',
+        icon: 'data:image/x-icon;base64,AAABAA',
+        exeName: 'Glimtak.exe',
+        bridge: true,
+      });
+    });
+    assert.ok(fs.statSync(path.join(toolFolder, 'web')).isFile(), 'the file is left as it was');
+  } finally {
+    fs.rmSync(toolFolder, { recursive: true, force: true });
+  }
+});
+
+test('the stored zoom is restored within 25 % to 500 % and saved back; other value types are ignored', async () => {
+  const name = 'PageZoom';
+  const cases = [
+    { type: 'REG_DWORD', data: '100', ratio: 0.25, saved: '0xfa' },
+    { type: 'REG_DWORD', data: '9000', ratio: 5, saved: '0x1388' },
+    { type: 'REG_DWORD', data: '1500', ratio: 1.5, saved: '0x5dc' },
+    { type: 'REG_SZ', data: '2000', ratio: 1, saved: null },
+  ];
+  for (const c of cases) {
+    setZoom(name, c.type, c.data);
+    await withTool(name, [], async ({ page }) => {
+      await waitFor(async () => (await page.evaluate(() => window.devicePixelRatio)) === c.ratio, 10000,
+        `zoom ${c.ratio} for ${c.type} ${c.data} (now ${await page.evaluate(() => window.devicePixelRatio)})`);
+    });
+    const stored = storedZoom(name);
+    if (c.saved) assert.deepEqual(stored, { type: 'REG_DWORD', value: c.saved }, `${c.type} ${c.data}`);
+    else assert.deepEqual(stored, { type: 'REG_SZ', value: c.data }, 'a value of another type stays as it was');
+  }
+  setZoom(name, null);
+});
+
+test('F5, Ctrl+F5, Shift+F5 and Ctrl+R do not reload the page', { skip: !process.env.DISPLAY && 'needs the shared display' }, async () => {
+  const xdotool = (...args) => assert.equal(spawnSync('xdotool', args).status, 0, `xdotool ${args.join(' ')}`);
+  await withTool('PageKeys', [], async ({ page }) => {
+    await page.evaluate(() => {
+      window.__marker = 42;
+      window.__keys = [];
+      document.addEventListener('keydown', (event) => window.__keys.push(event.keyCode));
+    });
+    // The window is centred on the screen; a click there gives the page the keyboard.
+    const [width, height] = spawnSync('xdotool', ['getdisplaygeometry'], { encoding: 'utf8' }).stdout.trim().split(/\s+/).map(Number);
+    xdotool('mousemove', String(Math.floor(width / 2)), String(Math.floor(height / 2)), 'click', '1');
+    for (const keys of ['F5', 'ctrl+F5', 'shift+F5', 'ctrl+r']) {
+      xdotool('key', keys);
+      // A plain key after it proves that the keyboard reaches the page at all.
+      xdotool('key', 'x');
+      await waitFor(() => page.evaluate(() => window.__keys.includes(88)), 10000, `the key after ${keys}`);
+      await page.evaluate(() => { window.__keys = []; });
+    }
+    await sleep(1500);
+    assert.equal(await page.evaluate(() => window.__marker), 42, 'the page was reloaded');
+  });
+});
