@@ -98,7 +98,16 @@ function browserProcesses(session) {
 // Once the browser is gone its watchdog finishes too; only then is the folder left alone.
 async function removeFolder(session) {
   await waitFor(() => processesWith(session.profile).length === 0, 15000, 'the watchdog to finish');
-  fs.rmSync(session.linuxFolder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  // Late writers (the browser's crash handler, Wine) can still add a file for a moment; the
+  // folder is only the test's scratch space, so one that resists is left for the next run.
+  for (let attempt = 0; attempt < 10; attempt += 1) {
+    try {
+      fs.rmSync(session.linuxFolder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      return;
+    } catch {
+      await sleep(500);
+    }
+  }
 }
 
 async function stop(session) {
