@@ -23,23 +23,6 @@ bool CanWriteIn(const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring ExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768)
-            return {};
-        path.resize(path.size() * 2);
-    }
-}
-
 std::wstring ToolName() {
     return Glimtak::ToWide(ToolNameFromPath(Glimtak::FromWide(ExecutablePath())));
 }

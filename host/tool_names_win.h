@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/executable_path_win.h"
+
 namespace WebView2ToolHost {
 
 // "Glimtak" for Glimtak.exe; the fallback name when the path cannot be read.
@@ -16,6 +18,6 @@ std::wstring HostRegistryKey();
 std::wstring UserDataFolder(const std::wstring& subfolder);
 
 // The running executable's full path; empty when it cannot be read.
-std::wstring ExecutablePath();
+using Glimtak::ExecutablePath;
 
 }  // namespace WebView2ToolHost

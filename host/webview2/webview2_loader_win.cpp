@@ -2,36 +2,16 @@
 
 #include <string>
 
+#include "common/executable_path_win.h"
+
 namespace WebView2ToolHost {
-namespace {
-
-std::wstring ExecutableFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        if (path.size() >= 32768)
-            return {};
-        path.resize(path.size() * 2);
-    }
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-}  // namespace
 
 bool LoadWebView2Loader(WebView2Loader& loader) {
     loader.createEnvironment = nullptr;
     loader.module.Reset();
 
     // Beside the executable first, so a loader shipped with the program wins over any other.
-    const std::wstring folder = ExecutableFolder();
+    const std::wstring folder = Glimtak::ExecutableFolder();
     if (!folder.empty()) {
         const std::wstring besideExecutable = folder + kWebView2LoaderFileName;
         loader.module.Reset(
