@@ -13,26 +13,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+import { sleep, waitFor } from '../support/wait.mjs';
+
 const root = process.env.GLIMTAK_ROOT;
 const build = process.env.GLIMTAK_BUILD;
 const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
 const wineScript = path.join(root, 'scripts', 'wine');
 const pageTitle = 'Glimtak · 截图';
 const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function waitFor(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 function commandLines() {
   const found = [];

@@ -12,24 +12,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+import { sleep, waitFor } from '../support/wait.mjs';
+
 const root = process.env.GLIMTAK_ROOT;
 const build = process.env.GLIMTAK_BUILD;
 const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
 const program = path.join(build, 'webview2_standin_tests.exe');
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function waitFor(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 // Processes whose command line contains every given text, read from /proc.
 function processesWith(...texts) {
