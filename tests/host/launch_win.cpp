@@ -34,6 +34,30 @@ std::wstring PrepareToolCopyWithStandin(const std::wstring& toolName) {
     return exe;
 }
 
+namespace {
+
+// Wine under load now and then refuses a process start it takes a moment later; a start that
+// fails every time still fails the test.
+Child StartProcess(const std::wstring& exe, std::wstring commandLine, STARTUPINFOW& startup,
+                   bool inheritHandles, DWORD flags) {
+    Child child;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr,
+                           inheritHandles ? TRUE : FALSE, flags, nullptr, nullptr, &startup,
+                           &info)) {
+            CloseHandle(info.hThread);
+            child.process.Reset(info.hProcess);
+            child.id = info.dwProcessId;
+            return child;
+        }
+        Sleep(200);
+    }
+    return child;
+}
+
+}  // namespace
+
 Child Launch(const std::wstring& exe, const std::wstring& arguments, HANDLE output) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty())
@@ -45,15 +69,7 @@ Child Launch(const std::wstring& exe, const std::wstring& arguments, HANDLE outp
         startup.hStdOutput = output;
         startup.hStdError = output;
     }
-    PROCESS_INFORMATION info{};
-    Child child;
-    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr,
-                       output != nullptr ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        child.process.Reset(info.hProcess);
-        child.id = info.dwProcessId;
-    }
-    return child;
+    return StartProcess(exe, commandLine, startup, output != nullptr, 0);
 }
 
 Child LaunchDetached(const std::wstring& exe, const std::wstring& arguments) {
@@ -61,15 +77,7 @@ Child LaunchDetached(const std::wstring& exe, const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
-    PROCESS_INFORMATION info{};
-    Child child;
-    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                       nullptr, nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        child.process.Reset(info.hProcess);
-        child.id = info.dwProcessId;
-    }
-    return child;
+    return StartProcess(exe, commandLine, startup, false, DETACHED_PROCESS);
 }
 
 std::optional<DWORD> WaitForExit(const Child& child, DWORD timeoutMs) {

@@ -192,11 +192,17 @@ ProcessResult RunEngineConsole(const std::wstring& arguments) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + console + L"\" " + arguments;
+    // Wine under load now and then refuses a process start it takes a moment later.
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(console.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-        return result;
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(console.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &info) != FALSE;
+        if (!started)
+            Sleep(200);
     }
+    if (!started)
+        return result;
     const ScopedKernelHandle process(info.hProcess);
     const ScopedKernelHandle thread(info.hThread);
     writeEnd.Reset();  // so the read ends when the child exits
