@@ -191,15 +191,20 @@ void DeleteFolder(const std::string& folder) {
     RemoveDirectoryW(wide.c_str());
 }
 
-// The shell shows an opened folder in a window of its own process, which would stay on the
-// display and take the foreground from later tests: wait for it and close it.
-void CloseShellFolderWindow() {
-    for (int i = 0; i < 100; ++i, PumpMessagesFor(50)) {
-        if (const HWND folder = FindWindowW(L"ExplorerWClass", nullptr)) {
-            PostMessageW(folder, WM_CLOSE, 0, 0);
-            return;
-        }
-    }
+// The shell shows an opened folder in a window of its own process, titled with the folder's
+// name, which would stay on the display and take the foreground from later tests. Waits for it
+// (the shell can be slow to come up), closes it and waits until it is gone; false when no such
+// window appeared.
+bool CloseShellFolderWindow(const std::wstring& title) {
+    HWND folder = nullptr;
+    for (int i = 0; i < 600 && folder == nullptr; ++i, PumpMessagesFor(50))
+        folder = FindWindowW(L"ExplorerWClass", title.c_str());
+    if (folder == nullptr)
+        return false;
+    PostMessageW(folder, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 200 && IsWindow(folder); ++i)
+        PumpMessagesFor(50);
+    return true;
 }
 
 class CaptureJob : public ::testing::Test {
@@ -403,7 +408,7 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(folder)).c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    CloseShellFolderWindow();
+    EXPECT_TRUE(CloseShellFolderWindow(L"nested")) << "the folder was not shown";
     RunEngine(L"--ui settings --saveDir \"\"");
     DeleteFolder(folder);
 }
