@@ -15,8 +15,13 @@
 #include "common/scoped_win.h"
 #include "host/host_messages.h"
 #include "tests/host/launch_win.h"
+#include "tests/support/files_and_input_win.h"
 
 namespace {
+
+using Glimtak::Testing::LastWriteTime;
+using Glimtak::Testing::SameFileTime;
+using Glimtak::Testing::SetOldWriteTime;
 
 using GlimtakTest::Child;
 using namespace WebView2ToolHost;
@@ -40,28 +45,6 @@ std::wstring SourceWebFolder() {
         if (c == L'/')
             c = L'\\';
     return path;
-}
-
-FILETIME LastWrite(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// Backdates a file so that any later write shows.
-void SetOldTime(const std::wstring& path) {
-    Glimtak::ScopedFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file.IsValid()) << "cannot open " << std::string(path.begin(), path.end());
-    SYSTEMTIME old{2001, 1, 1, 1, 12, 0, 0, 0};
-    FILETIME time{};
-    SystemTimeToFileTime(&old, &time);
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
@@ -229,20 +212,20 @@ TEST(PageStart, SiteIsWrittenOnceThenOnlyWhereItsBytesDiffer) {
 
     // An unchanged site is not written again; a file that differs is replaced.
     for (const wchar_t* name : {L"index.html", L"app.js"}) {
-        SetOldTime(site + L"\\" + name);
+        ASSERT_TRUE(SetOldWriteTime(site + L"\\" + name));
         if (HasFatalFailure())
             return;
     }
     WriteBytes(site + L"\\app.css", "body{background:white}");
-    SetOldTime(site + L"\\app.css");
-    const FILETIME oldIndex = LastWrite(site + L"\\index.html");
-    const FILETIME oldScript = LastWrite(site + L"\\app.js");
-    const FILETIME oldStyles = LastWrite(site + L"\\app.css");
+    ASSERT_TRUE(SetOldWriteTime(site + L"\\app.css"));
+    const FILETIME oldIndex = LastWriteTime(site + L"\\index.html");
+    const FILETIME oldScript = LastWriteTime(site + L"\\app.js");
+    const FILETIME oldStyles = LastWriteTime(site + L"\\app.css");
 
     StartShowAndQuit(exe, tool);
-    EXPECT_TRUE(SameTime(LastWrite(site + L"\\index.html"), oldIndex));
-    EXPECT_TRUE(SameTime(LastWrite(site + L"\\app.js"), oldScript));
-    EXPECT_FALSE(SameTime(LastWrite(site + L"\\app.css"), oldStyles));
+    EXPECT_TRUE(SameFileTime(LastWriteTime(site + L"\\index.html"), oldIndex));
+    EXPECT_TRUE(SameFileTime(LastWriteTime(site + L"\\app.js"), oldScript));
+    EXPECT_FALSE(SameFileTime(LastWriteTime(site + L"\\app.css"), oldStyles));
     EXPECT_EQ(GlimtakTest::ReadWholeFile(site + L"\\app.css"), styles);
     EXPECT_EQ(GlimtakTest::ReadWholeFile(site + L"\\index.html"), index);
 }

@@ -10,31 +10,15 @@
 #include "common/scoped_win.h"
 #include "host/page_assembly_win.h"
 #include "tests/host/launch_win.h"
+#include "tests/support/files_and_input_win.h"
 
 namespace {
 
+using Glimtak::Testing::LastWriteTime;
+using Glimtak::Testing::SameFileTime;
+using Glimtak::Testing::SetOldWriteTime;
+
 using WebView2ToolHost::WriteFileIfChanged;
-
-FILETIME LastWrite(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-void SetOldTime(const std::wstring& path) {
-    Glimtak::ScopedFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file.IsValid());
-    SYSTEMTIME old{2001, 1, 1, 1, 12, 0, 0, 0};
-    FILETIME time{};
-    SystemTimeToFileTime(&old, &time);
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
-}
 
 std::string Pattern(size_t size, char seed) {
     std::string bytes(size, '\0');
@@ -63,10 +47,11 @@ TEST_F(WriteFileIfChangedTest, EqualBytesLeaveTheFileUntouched) {
         const std::string bytes = Pattern(size, 'a');
         WriteFileIfChanged(path_, bytes);
         ASSERT_EQ(GlimtakTest::ReadWholeFile(path_), bytes) << size;
-        SetOldTime(path_);
-        const FILETIME before = LastWrite(path_);
+        ASSERT_TRUE(SetOldWriteTime(path_));
+        const FILETIME before = LastWriteTime(path_);
         WriteFileIfChanged(path_, bytes);
-        EXPECT_TRUE(SameTime(LastWrite(path_), before)) << size << " bytes were written again";
+        EXPECT_TRUE(SameFileTime(LastWriteTime(path_), before))
+            << size << " bytes were written again";
         DeleteFileW(path_.c_str());
     }
 }
@@ -78,12 +63,12 @@ TEST_F(WriteFileIfChangedTest, DifferentBytesReplaceTheWholeFile) {
     } cases[] = {{200001, 200001}, {200001, 10}, {10, 200001}, {65536, 65537}};
     for (const auto& c : cases) {
         WriteFileIfChanged(path_, Pattern(c.oldSize, 'a'));
-        SetOldTime(path_);
-        const FILETIME before = LastWrite(path_);
+        ASSERT_TRUE(SetOldWriteTime(path_));
+        const FILETIME before = LastWriteTime(path_);
         const std::string replacement = Pattern(c.newSize, 'b');
         WriteFileIfChanged(path_, replacement);
         EXPECT_EQ(GlimtakTest::ReadWholeFile(path_), replacement) << c.oldSize << "->" << c.newSize;
-        EXPECT_FALSE(SameTime(LastWrite(path_), before));
+        EXPECT_FALSE(SameFileTime(LastWriteTime(path_), before));
         DeleteFileW(path_.c_str());
     }
 }

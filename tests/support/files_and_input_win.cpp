@@ -49,6 +49,28 @@ DecodedImage DecodeImageFile(const std::string& utf8Path) {
     return decoded;
 }
 
+FILETIME LastWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool SameFileTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+bool SetOldWriteTime(const std::wstring& path) {
+    const ScopedFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    SYSTEMTIME old{2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME time{};
+    SystemTimeToFileTime(&old, &time);
+    return SetFileTime(file.Get(), nullptr, nullptr, &time) != FALSE;
+}
+
 bool Xdotool(const std::wstring& arguments) {
     std::wstring command = L"Z:\\usr\\bin\\xdotool " + arguments;
     STARTUPINFOW startup{};

@@ -29,6 +29,14 @@ struct DecodedImage {
 // Decodes a PNG, JPEG or BMP file (UTF-8 path) through WIC.
 DecodedImage DecodeImageFile(const std::string& utf8Path);
 
+// A file's last write time, zero when it cannot be read.
+FILETIME LastWriteTime(const std::wstring& path);
+
+bool SameFileTime(const FILETIME& a, const FILETIME& b);
+
+// Sets a file's last write time to 2001, so that any later write shows; false when it cannot.
+bool SetOldWriteTime(const std::wstring& path);
+
 // Starts xdotool with the given arguments; false when it could not be started.
 bool Xdotool(const std::wstring& arguments);
 
