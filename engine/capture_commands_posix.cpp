@@ -2,7 +2,6 @@
 #include <system_error>
 
 #include "engine/capture_commands.h"
-#include "engine/capture_options.h"
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
 
@@ -21,18 +20,15 @@ void ForgetCurrentImage(EngineState& state) {
     state.previewFile.clear();
 }
 
-int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
-    ReadCaptureRequest(tokens, state.settings);
+int CaptureCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 2, "截图失败");
 }
 
-int SaveCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
-    ReadSaveRequest(tokens, state.settings);
+int SaveCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 3, "尚未截图，无法保存");
 }
 
-int CopyCommand(EngineState&, const Tokens& tokens, char16_t* out, int capacity) {
-    ReadShapesPayload(tokens);
+int CopyCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 3, "尚未截图，无法复制");
 }
 

@@ -35,7 +35,7 @@ void ClampSettings(SnapSettings& settings) {
     settings.format = Clamp(settings.format, 0, 2);
     settings.quality = Clamp(settings.quality, 1, 100);
     if (settings.nameTemplate.empty())
-        settings.nameTemplate = kDefaultTemplate;
+        settings.nameTemplate = kDefaultNameTemplate;
 }
 
 SnapSettings ReadStoredSettings() {

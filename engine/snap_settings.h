@@ -4,19 +4,18 @@
 #include <string>
 
 #include "engine/command_split.h"
+#include "imaging/output_path.h"
 
 namespace Glimtak {
-
-inline constexpr const char* kDefaultTemplate = "Snap_%Y%m%d_%H%M%S";
 
 struct SnapSettings {
     int mode = 2;   // 0 full screen, 1 active window, 2 region
     int delay = 3;  // seconds of countdown, 0..60
     bool cursor = false;
-    int format = 0;                               // 0 PNG, 1 JPEG, 2 BMP
-    int quality = 90;                             // JPEG quality, 1..100
-    std::string saveDir;                          // UTF-8; empty means the default folder
-    std::string nameTemplate = kDefaultTemplate;  // UTF-8 file-name template, never empty
+    int format = 0;                                   // 0 PNG, 1 JPEG, 2 BMP
+    int quality = 90;                                 // JPEG quality, 1..100
+    std::string saveDir;                              // UTF-8; empty means the default folder
+    std::string nameTemplate = kDefaultNameTemplate;  // UTF-8 file-name template, never empty
 };
 
 // Brings every number into its range and restores the default template when it is empty.

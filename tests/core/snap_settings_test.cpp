@@ -10,11 +10,11 @@ TEST(SnapSettings, ClampingBringsEveryFieldIntoRange) {
         SnapSettings input;
         SnapSettings expected;
     } cases[] = {
-        {{-1, -1, false, -1, 0, "", ""}, {0, 0, false, 0, 1, "", kDefaultTemplate}},
+        {{-1, -1, false, -1, 0, "", ""}, {0, 0, false, 0, 1, "", kDefaultNameTemplate}},
         {{3, 61, true, 3, 101, "x", "t"}, {2, 60, true, 2, 100, "x", "t"}},
         {{2, 60, false, 2, 100, "", "%Y"}, {2, 60, false, 2, 100, "", "%Y"}},
         {{-2147483647 - 1, 2147483647, false, 2147483647, -2147483647 - 1, "", ""},
-         {0, 60, false, 2, 1, "", kDefaultTemplate}},
+         {0, 60, false, 2, 1, "", kDefaultNameTemplate}},
     };
     for (const auto& c : cases) {
         SnapSettings settings = c.input;

@@ -84,7 +84,7 @@ TEST_F(SettingsRegistry, OutOfRangeValuesAreClamped) {
     SetDword(L"IncludeCursor", 0x100);
     SetDword(L"OutputFormat", 99);
     SetDword(L"JpegQuality", 0);
-    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultTemplate});
+    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultNameTemplate});
 }
 
 TEST_F(SettingsRegistry, ValuesOfTheWrongTypeAreIgnored) {
@@ -109,13 +109,13 @@ TEST_F(SettingsRegistry, EmptyAndUnterminatedStrings) {
     SetText(L"FileNameTemplate", REG_SZ, L"");  // empty template: the default comes back
     SnapSettings settings = ReadStoredSettings();
     EXPECT_EQ(settings.saveDir, "");
-    EXPECT_EQ(settings.nameTemplate, kDefaultTemplate);
+    EXPECT_EQ(settings.nameTemplate, kDefaultNameTemplate);
 
     SetRaw(L"SaveDir", REG_SZ, L"D:\\out", 12);   // no terminator stored
     SetRaw(L"FileNameTemplate", REG_SZ, "x", 1);  // one byte: too short to hold a character
     settings = ReadStoredSettings();
     EXPECT_EQ(settings.saveDir, "D:\\out");
-    EXPECT_EQ(settings.nameTemplate, kDefaultTemplate);
+    EXPECT_EQ(settings.nameTemplate, kDefaultNameTemplate);
 
     SetRaw(L"SaveDir", REG_SZ, L"ab\0cd", 10);  // text ends at the first NUL
     EXPECT_EQ(ReadStoredSettings().saveDir, "ab");
