@@ -115,7 +115,7 @@ TEST(RunUiCommand, ShutdownAnswersOkAndLeavesCommandsWorking) {
     EXPECT_EQ(RunCommand(u"--ui state").code, 0);
 }
 
-TEST(RunUiCommand, StateReportsAnExistingPreviewFolder) {
+TEST(RunUiCommand, StateBeforeACaptureReportsNoImage) {
     const Reply reply = RunCommand(u"--ui state");
     EXPECT_EQ(reply.code, 0);
     EXPECT_NE(reply.text.find(u"\"has\":false,\"width\":0,\"height\":0"), std::u16string::npos);
