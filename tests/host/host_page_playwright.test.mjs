@@ -9,61 +9,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 
 import { sleep, waitFor } from '../support/wait.mjs';
-
-const root = process.env.GLIMTAK_ROOT;
-const build = process.env.GLIMTAK_BUILD;
-const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
-const wineScript = path.join(root, 'scripts', 'wine');
-const pageTitle = 'Glimtak · 截图';
-const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
-
-function commandLines() {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const argv = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      found.push({ pid: Number(entry), argv });
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return found;
-}
-
-// The copy's own processes: the program itself and the browser started for it.
-function toolProcesses(name) {
-  return commandLines().filter(({ argv }) => argv[0].endsWith(`/${name}.exe`));
-}
-function browserProcesses(name) {
-  const profile = `TesselWebTool/${name}/StandinBrowser`;
-  return commandLines().filter(
-    ({ argv }) => argv[0].includes('chromium') && argv.some((a) => a.includes(profile)),
-  );
-}
-
-// A copy of Glimtak.exe under another name (so with its own site, registry key and browser
-// profile), with the stand-in beside it.
-function prepareCopy(name) {
-  const folder = path.join(build, 'host_runs', name);
-  fs.mkdirSync(folder, { recursive: true });
-  fs.copyFileSync(path.join(build, 'Glimtak.exe'), path.join(folder, `${name}.exe`));
-  fs.copyFileSync(path.join(build, 'WebView2Loader.dll'), path.join(folder, 'WebView2Loader.dll'));
-  return path.join(folder, `${name}.exe`);
-}
-
-function wine(...args) {
-  const result = spawnSync(wineScript, args, {
-    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix },
-    encoding: 'utf8',
-  });
-  return result;
-}
+import {
+  localAppData, prefix, wine, wineScript, withTool,
+} from '../support/glimtak_session.mjs';
 
 function setZoom(name, type, data) {
   const key = `HKCU\\Software\\Vandrel\\${name}`;
@@ -75,68 +26,6 @@ function storedZoom(name) {
   const out = wine('reg', 'query', `HKCU\\Software\\Vandrel\\${name}`, '/v', 'ZoomPermille').stdout || '';
   const match = out.match(/ZoomPermille\s+(\S+)\s+(\S+)/);
   return match ? { type: match[1], value: match[2] } : null;
-}
-
-async function start(name, args = []) {
-  const exe = prepareCopy(name);
-  const endpointName = `glimtak-host-page-${name}-${process.pid}.txt`;
-  const endpointFile = path.join(prefix, 'drive_c', endpointName);
-  fs.rmSync(endpointFile, { force: true });
-  const child = spawn(wineScript, [exe, ...args], {
-    stdio: 'ignore',
-    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix, GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` },
-  });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  const session = { name, exe, child, exited, browser: null, page: null };
-  try {
-    const endpoint = await waitFor(
-      () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
-      60000,
-      'the browser endpoint',
-    );
-    fs.rmSync(endpointFile, { force: true });
-    session.browser = await chromium.connectOverCDP(endpoint);
-    session.page = await waitFor(async () => {
-      for (const context of session.browser.contexts()) {
-        for (const page of context.pages()) {
-          try {
-            if ((await page.title()) === pageTitle && (await page.evaluate(() => document.readyState)) === 'complete')
-              return page;
-          } catch {
-            // a page between documents
-          }
-        }
-      }
-      return null;
-    }, 30000, 'the tool page');
-  } catch (error) {
-    await stop(session);
-    throw error;
-  }
-  return session;
-}
-
-// Ends the program as a kill from outside would, then waits for its browser to end with it.
-async function stop(session) {
-  if (session.browser) await session.browser.close().catch(() => {});
-  for (const { pid } of toolProcesses(session.name)) {
-    try {
-      process.kill(pid, 'SIGTERM');
-    } catch {
-      // already gone
-    }
-  }
-  await Promise.race([session.exited, sleep(30000)]);
-  await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
-}
-
-async function withTool(name, args, body) {
-  const session = await start(name, args);
-  try {
-    await body(session);
-  } finally {
-    await stop(session);
-  }
 }
 
 // How a Windows program splits its command line, to compare what the page got with what was sent.

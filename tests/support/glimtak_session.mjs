@@ -1,0 +1,125 @@
+// Starting copies of Glimtak.exe under Wine with the stand-in browser runtime, and reaching their
+// page through Playwright. Shared by every test that drives Glimtak's window.
+//
+// Environment: GLIMTAK_ROOT (the repository) and GLIMTAK_BUILD (the Windows build tree).
+
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+import { sleep, waitFor } from './wait.mjs';
+
+export const root = process.env.GLIMTAK_ROOT;
+export const build = process.env.GLIMTAK_BUILD;
+export const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'wineprefix');
+export const wineScript = path.join(root, 'scripts', 'wine');
+export const pageTitle = 'Glimtak · 截图';
+export const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
+
+export function commandLines() {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      found.push({ pid: Number(entry), argv });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return found;
+}
+
+// The copy's own processes: the program itself and the browser started for it.
+export function toolProcesses(name) {
+  return commandLines().filter(({ argv }) => argv[0].endsWith(`/${name}.exe`));
+}
+export function browserProcesses(name) {
+  const profile = `TesselWebTool/${name}/StandinBrowser`;
+  return commandLines().filter(
+    ({ argv }) => argv[0].includes('chromium') && argv.some((a) => a.includes(profile)),
+  );
+}
+
+// A copy of Glimtak.exe under another name (so with its own site, registry key and browser
+// profile), with the stand-in beside it.
+export function prepareCopy(name) {
+  const folder = path.join(build, 'host_runs', name);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(path.join(build, 'Glimtak.exe'), path.join(folder, `${name}.exe`));
+  fs.copyFileSync(path.join(build, 'WebView2Loader.dll'), path.join(folder, 'WebView2Loader.dll'));
+  return path.join(folder, `${name}.exe`);
+}
+
+export function wine(...args) {
+  const result = spawnSync(wineScript, args, {
+    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix },
+    encoding: 'utf8',
+  });
+  return result;
+}
+
+export async function start(name, args = []) {
+  const exe = prepareCopy(name);
+  const endpointName = `glimtak-host-page-${name}-${process.pid}.txt`;
+  const endpointFile = path.join(prefix, 'drive_c', endpointName);
+  fs.rmSync(endpointFile, { force: true });
+  const child = spawn(wineScript, [exe, ...args], {
+    stdio: 'ignore',
+    env: { ...process.env, GLIMTAK_WINEPREFIX: prefix, GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` },
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const session = { name, exe, child, exited, browser: null, page: null };
+  try {
+    const endpoint = await waitFor(
+      () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
+      60000,
+      'the browser endpoint',
+    );
+    fs.rmSync(endpointFile, { force: true });
+    session.browser = await chromium.connectOverCDP(endpoint);
+    session.page = await waitFor(async () => {
+      for (const context of session.browser.contexts()) {
+        for (const page of context.pages()) {
+          try {
+            if ((await page.title()) === pageTitle && (await page.evaluate(() => document.readyState)) === 'complete')
+              return page;
+          } catch {
+            // a page between documents
+          }
+        }
+      }
+      return null;
+    }, 30000, 'the tool page');
+  } catch (error) {
+    await stop(session);
+    throw error;
+  }
+  return session;
+}
+
+// Ends the program as a kill from outside would, then waits for its browser to end with it.
+export async function stop(session) {
+  if (session.browser) await session.browser.close().catch(() => {});
+  for (const { pid } of toolProcesses(session.name)) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+  await Promise.race([session.exited, sleep(30000)]);
+  await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
+}
+
+export async function withTool(name, args, body) {
+  const session = await start(name, args);
+  try {
+    await body(session);
+  } finally {
+    await stop(session);
+  }
+}
