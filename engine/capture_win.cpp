@@ -69,8 +69,7 @@ bool WritePreview(EngineState& state) {
     state.previewFile = state.previewFolder + "\\preview.png";
     char message[256] = {};
     if (size.width == current.width && size.height == current.height) {
-        return EncodeImageFile(current, state.previewFile.c_str(), 0, 100,
-                               {message, sizeof(message)});
+        return EncodePreviewPng(current, state.previewFile.c_str(), {message, sizeof(message)});
     }
     PixelImage preview;
     if (!preview.Create(size.width, size.height))
@@ -82,7 +81,7 @@ bool WritePreview(EngineState& state) {
     GdiFlush();
     // The stretch does not promise alpha bytes; a see-through preview would show nothing.
     preview.MakeOpaque();
-    return EncodeImageFile(preview, state.previewFile.c_str(), 0, 100, {message, sizeof(message)});
+    return EncodePreviewPng(preview, state.previewFile.c_str(), {message, sizeof(message)});
 }
 
 }  // namespace
