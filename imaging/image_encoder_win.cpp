@@ -12,6 +12,7 @@
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "common/scoped_win.h"
+#include "imaging/jpeg_writer.h"
 #include "imaging/png_writer.h"
 
 namespace Glimtak {
@@ -156,7 +157,9 @@ struct FileSink {
     }
 };
 
-bool WriteOwnPng(const PixelImage& image, const char* path, ErrorText error) {
+// PNG or JPEG through our own writers, straight into the file.
+bool WriteOwnFile(const PixelImage& image, const char* path, int format, int quality,
+                  ErrorText error) {
     std::wstring widePath;
     if (!WidePath(path, &widePath)) {
         ReportError(error, "输出路径无效");
@@ -171,7 +174,9 @@ bool WriteOwnPng(const PixelImage& image, const char* path, ErrorText error) {
         return false;
     }
     const BgraView pixels{image.bits, image.width, image.height, image.stride};
-    if (!WritePng(pixels, {&sink, &FileSink::Write})) {
+    const ByteSink out{&sink, &FileSink::Write};
+    const bool written = format == 1 ? WriteJpeg(pixels, quality, out) : WritePng(pixels, out);
+    if (!written) {
         ReportErrorCode(error, "保存图片失败",
                         static_cast<std::uint32_t>(FAILED(sink.failure) ? sink.failure : E_FAIL));
         return false;
@@ -225,13 +230,15 @@ bool EncodeImageFileWith(ImageWriter writer, const PixelImage& image, const char
         ReportError(error, "图像或路径无效");
         return false;
     }
+    // JPEG is always ours: WIC's JPEG encoder under Wine ignores the quality, so only our writer
+    // honours the setting and gives the same file on every platform. BMP stays with WIC.
     bool own = false;
     if (writer == ImageWriter::Own)
-        own = IsPng(format);
+        own = format != 2;
     else if (writer == ImageWriter::Routed)
-        own = IsPng(format) && kOwnPngForSaves;
+        own = format == 1 || (IsPng(format) && kOwnPngForSaves);
     if (own)
-        return WriteOwnPng(image, path, error);
+        return WriteOwnFile(image, path, format, quality, error);
     return WriteWithWic(image, path, format, quality, error);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "imaging/pixel_image.h"
 #include "common/scoped_win.h"
 #include "tests/support/files_and_input_win.h"
+#include "tests/support/jpeg_reader.h"
 #include "tests/support/png_reader.h"
 
 namespace Glimtak {
@@ -204,13 +206,49 @@ TEST_F(Encoding, JpegIs24BitAndQualityMatters) {
     EXPECT_TRUE(IsEqualGUID(bad.format, kFormat24bppBgr));
     EXPECT_NEAR(good.dpiX, 96.0, 0.05);
     EXPECT_EQ(good.bgra[3], 255) << "no alpha channel";
-    if (Size(worst) == Size(best) && ColourError(image_, good) == ColourError(image_, bad)) {
-        // Wine's JPEG encoder accepts the ImageQuality option but always compresses at its
-        // default quality; the comparison needs an encoder that honours it.
-        GTEST_SKIP() << "this platform's JPEG encoder ignores ImageQuality";
-    }
     EXPECT_LT(Size(worst), Size(best));
     EXPECT_LT(ColourError(image_, good), ColourError(image_, bad));
+}
+
+// Saves go through our JPEG writer, whose quality works (WIC's under Wine ignores it); WIC and
+// our own reader decode every file to nearly the same pixels.
+TEST_F(Encoding, JpegQualityTableDecodedByWicAndByOurReader) {
+    PixelImage opaque;
+    ASSERT_TRUE(opaque.Create(200, 120));
+    PaintOpaqueScreen(opaque);
+    std::uintmax_t previousSize = 0;
+    long long previousError = std::numeric_limits<long long>::max();
+    for (const int quality : {5, 30, 60, 89, 90, 100}) {
+        SCOPED_TRACE(quality);
+        const std::string path = Path(("q" + std::to_string(quality) + ".jpg").c_str());
+        ASSERT_TRUE(EncodeImageFile(opaque, path.c_str(), 1, quality, Error())) << message_;
+        const Decoded decoded = Decode(path);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_TRUE(IsEqualGUID(decoded.format, kFormat24bppBgr));
+        EXPECT_NEAR(decoded.dpiX, 96.0, 0.05);
+        EXPECT_GT(Size(path), previousSize);
+        const long long error = ColourError(opaque, decoded);
+        EXPECT_LT(error, previousError);
+        previousSize = Size(path);
+        previousError = error;
+        const Testing::ReadJpegImage ours = Testing::ReadJpeg(FileBytes(path));
+        ASSERT_TRUE(ours.ok) << ours.error;
+        if (quality >= 90) {
+            // Full colour planes: the decoders differ only in rounding.
+            long long disagreement = 0;
+            for (std::size_t i = 0; i < ours.bgra.size(); ++i)
+                disagreement += std::abs(int(ours.bgra[i]) - int(decoded.bgra[i]));
+            EXPECT_LT(double(disagreement) / double(ours.bgra.size()), 1.5);
+        } else {
+            // Halved colour planes are enlarged differently (ours repeats, WIC interpolates),
+            // so compare how far each lands from the original.
+            Decoded oursAsDecoded;
+            oursAsDecoded.bgra = ours.bgra;
+            const double ratio = double(ColourError(opaque, oursAsDecoded)) / double(error);
+            EXPECT_GT(ratio, 0.7);
+            EXPECT_LT(ratio, 1.4);
+        }
+    }
 }
 
 TEST_F(Encoding, UnknownFormatIsPngAndExistingFilesAreReplaced) {
