@@ -10,6 +10,7 @@
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
 #include "imaging/image_encoder.h"
+#include "imaging/pixel_image_pool.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
 
@@ -35,7 +36,10 @@ void ShowHostWindow() {
 bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::string& failure) {
     RECT screenRect{};
     GetVirtualScreenRect(&screenRect);
-    PixelImage frozen;
+    PooledImage pooled;
+    PixelImage& frozen = pooled.image;
+    FullSizeImages().Take(screenRect.right - screenRect.left, screenRect.bottom - screenRect.top,
+                          frozen);
     if (!CaptureVirtualScreen(&frozen, message)) {
         ShowHostWindow();
         failure = message.buffer[0] != 0 ? message.buffer : "抓取屏幕失败";
@@ -103,6 +107,8 @@ void ForgetCurrentImage(EngineState& state) {
     const std::lock_guard guard(state.imageLock);
     CurrentImage().Release();
     state.previewFile.clear();
+    // Spare buffers live only as long as a capture does.
+    FullSizeImages().Clear();
 }
 
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
@@ -130,6 +136,10 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
             return false;
         captured = failure.empty();
     } else {
+        // The full screen lands in a spare buffer of the last capture's size when there is one.
+        RECT screen{};
+        GetVirtualScreenRect(&screen);
+        FullSizeImages().Take(screen.right - screen.left, screen.bottom - screen.top, local);
         captured = CaptureVirtualScreen(&local, message);
         if (captured) {
             GetVirtualScreenRect(&screenRect);
@@ -146,7 +156,9 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
     }
 
     const std::lock_guard guard(state.imageLock);
-    // The new capture takes the place of the old one without a second full-size copy.
+    // The new capture takes the place of the old one without a second full-size copy; the old
+    // buffer is kept for the next capture when it has the screen's size.
+    FullSizeImages().Give(CurrentImage());
     CurrentImage() = std::move(local);
     if (!WritePreview(state)) {
         failure = "写入预览图失败";
