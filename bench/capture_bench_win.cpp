@@ -1,7 +1,8 @@
 // A full-screen capture with its preview, step by step, the way the engine did it before and
 // does it now, in one run on this display:
-//   before: a fresh screen-sized buffer per capture, the preview PNG through WIC;
-//   now:    a spare buffer from the pool, the preview PNG through our writer.
+//   before: a fresh screen-sized buffer per capture, one screen blit, the preview PNG through WIC;
+//   now:    a spare buffer from the pool, the blit in strips on several threads, the preview PNG
+//           through our writer.
 // Then the engine's own "capture" command from call to reply (now only).
 //
 //   bench_capture [--quick]
@@ -76,7 +77,10 @@ bool RunOnce(bool now, const std::string& previewPath, PixelImage& current, Step
     steps.buffer.push_back(Since(start));
 
     Clock::time_point step = Clock::now();
-    if (!CaptureScreenRect(screen, &local, {message, sizeof(message)}))
+    SetScreenCaptureStrips(now ? 4 : 1);
+    const bool captured = CaptureScreenRect(screen, &local, {message, sizeof(message)});
+    SetScreenCaptureStrips(4);
+    if (!captured)
         return false;
     steps.blit.push_back(Since(step));
     if (now)

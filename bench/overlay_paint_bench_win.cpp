@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
             UpdateWindow(overlay.window);
             POINT at = {width / 4, height / 4};
             if (dragging) {
-                SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON,
-                             MAKELPARAM(at.x, at.y));
+                SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
             }
             std::vector<double> paints;
             std::vector<double> wholeMoves;

@@ -47,7 +47,8 @@ std::vector<PixelRect> Subtract(const PixelRect& a, const PixelRect& b) {
     return pieces;
 }
 
-std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before, const OverlayFrameAreas& after) {
+std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before,
+                                    const OverlayFrameAreas& after) {
     std::vector<PixelRect> areas;
     const PixelRect oldBright = before.hasUndimmed ? before.undimmed : PixelRect{};
     const PixelRect newBright = after.hasUndimmed ? after.undimmed : PixelRect{};
@@ -67,8 +68,8 @@ std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before, const Overl
         AddIfShown(areas, before.corner);
         AddIfShown(areas, after.corner);
     }
-    for (const auto member : {&OverlayFrameAreas::label, &OverlayFrameAreas::magnifier,
-                              &OverlayFrameAreas::readout}) {
+    for (const auto member :
+         {&OverlayFrameAreas::label, &OverlayFrameAreas::magnifier, &OverlayFrameAreas::readout}) {
         AddIfShown(areas, before.*member);
         AddIfShown(areas, after.*member);
     }

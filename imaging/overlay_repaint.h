@@ -33,6 +33,7 @@ std::vector<PixelRect> Subtract(const PixelRect& a, const PixelRect& b);
 // Every area whose pixels may differ between the two frames (rectangles may overlap). Elements
 // with text or zoomed pixels are repainted whenever they are shown, since their content follows
 // the pointer even where their place does not.
-std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before, const OverlayFrameAreas& after);
+std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before,
+                                    const OverlayFrameAreas& after);
 
 }  // namespace Glimtak

@@ -41,8 +41,8 @@ struct RegionOverlay {
     HFONT labelFont = nullptr;
     int labelFontDpi = 0;
     char readout[256] = {};
-    OverlayFrameAreas shownAreas;     // what the window shows, to find what the next change touches
-    bool repaintEverything = false;   // every change repaints the whole screen (for comparison)
+    OverlayFrameAreas shownAreas;    // what the window shows, to find what the next change touches
+    bool repaintEverything = false;  // every change repaints the whole screen (for comparison)
 
     RegionOverlay() = default;
     ~RegionOverlay() { Release(); }

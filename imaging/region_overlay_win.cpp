@@ -501,9 +501,8 @@ OverlayFrameAreas MeasureFrameAreas(RegionOverlay& overlay) {
         areas.undimmed = selection;
         // A 2-pixel pen centred on a path one pixel outside the selection.
         OutlineBands(selection, 2, 4, areas.frame);
-        areas.corner = Inflate({selection.left - 4, selection.top - 4, selection.left + 4,
-                                selection.top + 4},
-                               1);
+        areas.corner = Inflate(
+            {selection.left - 4, selection.top - 4, selection.left + 4, selection.top + 4}, 1);
         const SizeLabelLayout label = LayOutSizeLabel(overlay);
         const int top = std::min(label.place.textY, label.place.shadowY);
         const int bottom = std::max(label.place.textY, label.place.shadowY) + label.extent.cy;

@@ -55,8 +55,8 @@ TEST(OverlayRepaint, OutlineBandsCoverTheRing) {
     OutlineBands({10, 10, 50, 30}, 2, 3, bands);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 60; ++x) {
-            const bool inRing = x >= 7 && x < 53 && y >= 7 && y < 33 &&
-                                !(x >= 12 && x < 48 && y >= 12 && y < 28);
+            const bool inRing =
+                x >= 7 && x < 53 && y >= 7 && y < 33 && !(x >= 12 && x < 48 && y >= 12 && y < 28);
             EXPECT_EQ(Covers({bands, bands + 4}, x, y), inRing) << x << "," << y;
         }
     }
@@ -81,8 +81,8 @@ OverlayFrameAreas WithUndimmed(OverlayFrameAreas areas, PixelRect rect) {
 
 TEST(OverlayRepaint, APointerMoveTouchesOnlyTheOldAndNewMagnifierAndReadout) {
     const PixelRect window = {100, 100, 1900, 1000};
-    const std::vector<PixelRect> areas =
-        ChangedAreas(WithUndimmed(Pointer(500, 500), window), WithUndimmed(Pointer(503, 501), window));
+    const std::vector<PixelRect> areas = ChangedAreas(WithUndimmed(Pointer(500, 500), window),
+                                                      WithUndimmed(Pointer(503, 501), window));
     EXPECT_EQ(areas.size(), 4u) << "the highlight stayed: its outline is not repainted";
     EXPECT_LT(Area(areas), 4LL * 164 * 124 + 4 * 272 * 32 + 1);
 }
