@@ -230,3 +230,41 @@ test('closing answers queued runs with -4, a run sent while closing with -4, and
       assert.deepEqual(running[0], { type: 'result', id: 'running', code: -2, out: '已取消', canceled: true });
   });
 });
+
+test('messages from any document but the tool page are ignored', async () => {
+  const name = 'BridgeSource';
+  await withTool(name, [], async ({ page }) => {
+    await listen(page);
+    // A frame inside the page has the channel too, but it is not the tool's page.
+    const frameHasChannel = await page.evaluate(() => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.srcdoc = '<p>inner</p>';
+      frame.onload = () => {
+        const channel = frame.contentWindow.chrome && frame.contentWindow.chrome.webview;
+        if (channel) channel.postMessage(JSON.stringify({ type: 'run', id: 'fromFrame', args: '--ui state' }));
+        resolve(Boolean(channel));
+      };
+      document.body.append(frame);
+    }));
+    assert.ok(frameHasChannel, 'the frame could not post at all');
+    await send(page, run('own', '--ui state'));
+    await waitForResult(page, 'own');
+    assert.equal((await resultsFor(page, 'fromFrame')).length, 0, 'a frame\'s request was run');
+
+    // After a navigation away, the new document is not heard either.
+    await page.evaluate(() => { location.href = 'about:blank'; });
+    await waitFor(async () => {
+      try {
+        return (await page.evaluate(() => location.href)) === 'about:blank' && await page.evaluate(() => Boolean(window.chrome && window.chrome.webview));
+      } catch {
+        return false;
+      }
+    }, 15000, 'the other document');
+    await listen(page);
+    await send(page, '__theme:light');
+    await send(page, run('away', '--ui state'));
+    await sleep(3000);
+    assert.equal(probe(name, 'pixel', '2', '200'), '141518', 'the other document changed the theme');
+    assert.equal((await resultsFor(page, 'away')).length, 0, 'the other document\'s request was run');
+  });
+});
