@@ -7,6 +7,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -189,11 +190,17 @@ test('files dropped through the page and onto the frame reach the page as drop m
       assert.deepEqual(fromPage, { type: 'drop', paths: files.map(windowsPath) });
       // Only non-file objects: nothing is posted.
       await page.evaluate(() => window.chrome.webview.postMessageWithAdditionalObjects({ type: 'dropFiles' }, [{}]));
-      // Onto the frame from another program: its drop handle is not this process's, so the
-      // list reads empty, and the drop message is still posted.
-      probe(name, 'drop', 'C:\\nothing.txt');
+      // Onto the frame from the desktop, as a file manager drags them (XDND), in the resize band.
+      const [left, top] = probe(name, 'rect').split(' ').map(Number);
+      const dropped = spawnSync(path.join(build, 'xdnd_drop'), [String(left + 2), String(top + 200), ...files], { encoding: 'utf8' });
+      assert.equal(dropped.status, 0, dropped.stderr);
       await waitFor(async () => (await drops()).length === 2, 15000, 'the frame drop');
-      assert.deepEqual((await drops())[1], { type: 'drop', paths: [] });
+      assert.deepEqual((await drops())[1], { type: 'drop', paths: files.map(windowsPath) });
+      // A drop handle from another process reads as an empty list: the drop message is still
+      // posted, with no paths.
+      probe(name, 'drop', 'C:\\nothing.txt');
+      await waitFor(async () => (await drops()).length === 3, 15000, 'the empty frame drop');
+      assert.deepEqual((await drops())[2], { type: 'drop', paths: [] });
     });
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });

@@ -5,6 +5,8 @@
 //   window_probe <class> pixel <x> <y>       prints the screen colour at that point of the
 //                                            window as RRGGBB
 //   window_probe <class> drop <path>...      posts WM_DROPFILES with those paths
+//   window_probe <class> rect                prints the window's screen rectangle
+//                                            "left top right bottom"
 // Exit code 0 on success, 2 when the window is not found, 1 for a failed action.
 
 #include <windows.h>
@@ -64,9 +66,16 @@ int wmain(int argc, wchar_t** argv) {
         RECT rect{};
         GetWindowRect(window, &rect);
         HDC screen = GetDC(nullptr);
-        const COLORREF color = GetPixel(screen, rect.left + _wtoi(argv[3]), rect.top + _wtoi(argv[4]));
+        const COLORREF color =
+            GetPixel(screen, rect.left + _wtoi(argv[3]), rect.top + _wtoi(argv[4]));
         ReleaseDC(nullptr, screen);
         std::printf("%02X%02X%02X\n", GetRValue(color), GetGValue(color), GetBValue(color));
+        return 0;
+    }
+    if (action == L"rect") {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
         return 0;
     }
     if (action == L"drop")
