@@ -223,7 +223,12 @@ test('closing answers queued runs with -4, a run sent while closing with -4, and
     assert.equal((await waitForResult(page, 'late', 10000)).code, -4);
     // The aborted capture answers -2 if the window still lives when it ends; nothing else.
     let running = [];
+    let windowGoneAfter = 0;
     await waitFor(async () => {
+      if (!windowGoneAfter) {
+        const found = wine(path.join(build, 'window_probe.exe'), `Orvane.WebView2ToolHost.${name}`, 'state');
+        if (found.status === 2) windowGoneAfter = Date.now() - quitAt;
+      }
       try {
         running = await resultsFor(page, 'running');
       } catch {
@@ -231,7 +236,7 @@ test('closing answers queued runs with -4, a run sent while closing with -4, and
       }
       return toolProcesses(name).length === 0;
     }, 30000, 'the process to end');
-    t.diagnostic(`the process ended ${Date.now() - quitAt} ms after the quit message`);
+    t.diagnostic(`the window was gone ${windowGoneAfter} ms and the process ${Date.now() - quitAt} ms after the quit message`);
     assert.ok(running.length <= 1);
     if (running.length === 1)
       assert.deepEqual(running[0], { type: 'result', id: 'running', code: -2, out: '已取消', canceled: true });
