@@ -19,7 +19,6 @@ namespace Glimtak {
 namespace {
 
 constexpr int kMessageBytes = 512;
-constexpr int kPathBytes = 520;
 
 // The page draws on the preview, so shapes arrive in the preview's pixel grid.
 bool RenderForOutput(const std::string& shapes, PixelImage& rendered, ErrorText message) {
@@ -50,16 +49,18 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
         return false;
     }
     const std::string directory = request.directory.empty() ? DefaultSaveDir() : request.directory;
-    char outputPath[kPathBytes] = {};
+    // Room for the longest path the encoder writes: a path is refused, never cut.
+    std::string outputPath(kOutputPathBytes, '\0');
     buffer[0] = 0;
     if (!BuildOutputPath(directory.c_str(), request.nameTemplate.c_str(), request.format, 1,
-                         outputPath, kPathBytes, message)) {
+                         outputPath.data(), kOutputPathBytes, message)) {
         failure = MessageOr(buffer, "生成输出路径失败");
         return false;
     }
+    outputPath.resize(outputPath.find('\0'));
     buffer[0] = 0;
     const int quality = request.format == 1 ? request.quality : 100;
-    if (!EncodeImageFile(rendered, outputPath, request.format, quality, message)) {
+    if (!EncodeImageFile(rendered, outputPath.c_str(), request.format, quality, message)) {
         failure = MessageOr(buffer, "保存图片失败");
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -371,6 +372,39 @@ TEST_F(CaptureJob, SaveWritesAnnotatedFilesUnderUniqueNames) {
         EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
     }
     DeleteFolder(folder);
+}
+
+// Saves into a folder near the length that a 520-byte path buffer once cut: each save writes
+// exactly the file its reply names, with its extension, and none overwrites another. A folder
+// too long for any path fails clearly and creates nothing.
+TEST_F(CaptureJob, SavesIntoLongFoldersKeepEveryFile) {
+    const std::string root = TempFolder("glimtak-long-test");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(root)));
+    std::string folder = root;
+    while (folder.size() < 497)
+        folder += "\\长文件夹长文件夹长文件夹";
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\"";
+    std::vector<std::string> paths;
+    for (int save = 0; save < 2; ++save) {
+        const Reply reply = RunEngine(L"--ui save --format 0" + dir);
+        ASSERT_EQ(reply.code, 0) << reply.text;
+        paths.push_back(Member(reply.text, "path"));
+        EXPECT_EQ(paths.back().rfind(folder + "\\Snap_", 0), 0u) << paths.back();
+        EXPECT_EQ(paths.back().substr(paths.back().size() - 4), ".png") << paths.back();
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    for (const std::string& path : paths)
+        EXPECT_TRUE(DecodeImageFile(path).ok) << path;
+
+    const std::string tooLong = root + "\\x\\" + std::string(1100, 'y');
+    const Reply refused =
+        RunEngine(L"--ui save --format 0 --dir \"" + ToWide(Utf8ToUtf16(tooLong)) + L"\"");
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.text, "{\"ok\":false,\"message\":\"保存路径过长\"}");
+    EXPECT_EQ(GetFileAttributesW(ToWide(Utf8ToUtf16(root + "\\x")).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(root)));
 }
 
 TEST_F(CaptureJob, CopyPutsTheAnnotatedCaptureOnTheClipboard) {
