@@ -91,6 +91,8 @@ bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::str
 
 int SaveCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
     const SaveRequest request = ReadSaveRequest(tokens, state.settings);
+    if (const char* problem = SaveRequestProblem(request))
+        return ErrorReply(out, capacity, 3, problem);
     std::string path;
     std::string failure;
     if (!SaveWithAnnotations(state, request, path, failure)) {
