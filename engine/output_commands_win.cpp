@@ -10,6 +10,7 @@
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
 #include "engine/preview_size.h"
+#include "engine/thread_com_win.h"
 #include "imaging/annotation_render.h"
 #include "imaging/clipboard_image.h"
 #include "imaging/image_encoder.h"
@@ -60,6 +61,7 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
     outputPath.resize(outputPath.find('\0'));
     buffer[0] = 0;
     const int quality = request.format == 1 ? request.quality : 100;
+    const ScopedThreadCom com;
     if (!EncodeImageFile(rendered, outputPath.c_str(), request.format, quality, message)) {
         failure = MessageOr(buffer, "保存图片失败");
         return false;
@@ -82,6 +84,7 @@ bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::str
         return false;
     }
     buffer[0] = 0;
+    const ScopedThreadCom com;
     if (!CopyImageToClipboard(rendered, message)) {
         failure = MessageOr(buffer, "复制到剪贴板失败");
         return false;

@@ -407,6 +407,37 @@ TEST_F(CaptureJob, SavesIntoLongFoldersKeepEveryFile) {
     std::filesystem::remove_all(ToWide(Utf8ToUtf16(root)));
 }
 
+// Runs a command on a thread of its own that ends with it, while this thread pumps its windows.
+Reply RunOnNewThread(const std::wstring& command) {
+    std::future<Reply> pending = std::async(std::launch::async, [command] {
+        return RunOnThisThread(command);
+    });
+    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        PumpMessagesFor(20);
+    return pending.get();
+}
+
+// The encoder needs COM on the thread it runs on, whichever that is: a query-lane command, a
+// caller's second thread, or a short-lived thread that did the first encode of the process.
+TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
+    const std::string folder = TempFolder("glimtak-thread-test");
+    DeleteFolder(folder);
+    const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\" --template t";
+    const Reply first = RunOnNewThread(L"--ui capture --mode 0 --delay 0");
+    ASSERT_EQ(first.code, 0) << first.text;
+    for (const wchar_t* format : {L" --format 0", L" --format 1"}) {
+        const Reply reply = RunOnNewThread(L"--ui save" + std::wstring(format) + dir);
+        EXPECT_EQ(reply.code, 0) << reply.text;
+        EXPECT_TRUE(DecodeImageFile(Member(reply.text, "path")).ok) << reply.text;
+    }
+    const Reply onWorker = RunEngine(L"--ui capture --mode 0 --delay 0");
+    EXPECT_EQ(onWorker.code, 0) << onWorker.text;
+    EXPECT_TRUE(DecodeImageFile(Member(onWorker.text, "previewDir") + "\\preview.png").ok);
+    EXPECT_EQ(RunEngine(L"--ui save" + dir).code, 0);
+    EXPECT_EQ(RunOnNewThread(L"--ui copy").code, 0);
+    DeleteFolder(folder);
+}
+
 TEST_F(CaptureJob, CopyPutsTheAnnotatedCaptureOnTheClipboard) {
     ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
     const Reply reply =
