@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
@@ -13,6 +12,7 @@
 #include "engine/thread_com_win.h"
 #include "imaging/annotation_render.h"
 #include "imaging/clipboard_image.h"
+#include "imaging/directory_chain.h"
 #include "imaging/image_encoder.h"
 #include "imaging/output_path.h"
 
@@ -115,13 +115,20 @@ int CopyCommand(EngineState& state, const Tokens& tokens, char16_t* out, int cap
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     const std::string folder =
         state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
-    const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
-    SHCreateDirectoryExW(nullptr, wideFolder.c_str(), nullptr);
-    // Only a folder is handed to the shell: a save directory that names a file, a program say,
-    // must never be opened or run from here.
-    const DWORD attributes = GetFileAttributesW(wideFolder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        ShellExecuteW(nullptr, L"open", wideFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The same folder rules and creation as a save, so that a folder written with forward
+    // slashes or relative to the working folder is made here exactly as a save makes it.
+    if (SaveFolderProblem(folder.c_str()) == nullptr && CreateDirectoryChain(folder.c_str())) {
+        const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
+        std::wstring fullFolder(32768, L'\0');
+        const DWORD length = GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
+        fullFolder.resize(length > 0 && length < 32768 ? length : 0);
+        // Only a folder is handed to the shell: a save directory that names a file, a program
+        // say, must never be opened or run from here.
+        const DWORD attributes = GetFileAttributesW(fullFolder.c_str());
+        if (!fullFolder.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            ShellExecuteW(nullptr, L"open", fullFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        }
     }
     return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
 }

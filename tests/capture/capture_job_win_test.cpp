@@ -478,6 +478,41 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     DeleteFolder(folder);
 }
 
+// "opendir" makes and shows the folder as "save" would write into it, however it is written.
+TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    const std::string temp = TempFolder("glimtak-open-any");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
+    std::string forward = temp + "/fwd/slashed";
+    const struct {
+        std::string saveDir;
+        std::string made;
+        std::wstring title;
+    } cases[] = {
+        {forward, temp + "\\fwd\\slashed", L"slashed"},
+        {"glimtak-open-any-rel\\relative", Utf16ToUtf8(FromWide(current)) +
+                                                 "\\glimtak-open-any-rel\\relative",
+         L"relative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveDir);
+        ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"")
+                      .code,
+                  0);
+        const Reply open = RunEngine(L"--ui opendir");
+        EXPECT_EQ(open.code, 0);
+        EXPECT_EQ(Member(open.text, "dir"), c.saveDir);
+        const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(c.made)).c_str());
+        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_TRUE(CloseShellFolderWindow(c.title)) << "the folder was not shown";
+    }
+    RunEngine(L"--ui settings --saveDir \"\"");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
+    std::filesystem::remove_all(std::wstring(current) + L"\\glimtak-open-any-rel");
+}
+
 TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {
     // A script that leaves a mark when it runs, named as the save directory.
     const std::string script = TempFolder("glimtak-open-test.cmd");
