@@ -146,8 +146,7 @@ TEST(MediaRange, ParsesOnlyTheFirstByteRange) {
             continue;
         EXPECT_EQ(range->first, c.first) << Utf16ToUtf8(c.header);
         EXPECT_EQ(range->last.has_value(), c.hasLast) << Utf16ToUtf8(c.header);
-        if (c.hasLast)
-            EXPECT_EQ(*range->last, c.last) << Utf16ToUtf8(c.header);
+        EXPECT_EQ(range->last.value_or(0), c.last) << Utf16ToUtf8(c.header);
     }
 }
 
