@@ -78,6 +78,4 @@ void HandleNativeDrop(HostApp&, HDROP drop) {
     DragFinish(drop);
 }
 
-void ClearFolderMappings(HostApp&) {}
-
 }  // namespace WebView2ToolHost
