@@ -74,8 +74,4 @@ void ReleaseWebViewObjects(HostApp& app) {
     app.environment.Reset();
 }
 
-void HandleNativeDrop(HostApp&, HDROP drop) {
-    DragFinish(drop);
-}
-
 }  // namespace WebView2ToolHost
