@@ -1,6 +1,10 @@
 #include "host/window_placement_win.h"
 
 #include "common/scoped_win.h"
+#include "common/wide_text_win.h"
+#include "host/bridge/json_fields.h"
+#include "host/bridge/service_handlers_win.h"
+#include "host/host_seams_win.h"
 #include "host/script_text.h"
 #include "host/tool_names_win.h"
 
@@ -155,6 +159,19 @@ void SaveZoom(HostApp&, double zoomFactor) {
     const Glimtak::ScopedRegistryKey key = OpenForWriting();
     if (key)
         WriteDword(key.Get(), L"ZoomPermille", ZoomPermilleFor(zoomFactor));
+}
+
+void HandleWinPref(HostApp& app, std::wstring_view message) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    if (JsonStringField(text, u"op") == u"set") {
+        app.saveSize = JsonBoolField(text, u"saveSize", app.saveSize);
+        app.savePos = JsonBoolField(text, u"savePos", app.savePos);
+        StoreSwitches({app.saveSize, app.savePos});
+    }
+    const std::wstring reply =
+        Glimtak::ToWide(WinPrefReplyJson(id, {app.saveSize, app.savePos}));
+    PostJsonToPage(app, reply.c_str());
 }
 
 }  // namespace WebView2ToolHost

@@ -8,6 +8,10 @@
 #include "common/scoped_win.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/clipboard_open_rules.h"
+#include "host/bridge/json_fields.h"
+#include "host/bridge/service_handlers_win.h"
+#include "host/host_messages.h"
+#include "host/host_seams_win.h"
 
 namespace WebView2ToolHost {
 namespace {
@@ -102,6 +106,39 @@ bool RelaunchElevated(const HostApp& app, std::wstring_view arguments) {
     return ShellSucceeded(ShellExecuteW(app.window, L"runas", exe.c_str(),
                                         parameters.empty() ? nullptr : parameters.c_str(),
                                         folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL));
+}
+
+void HandleClipboard(HostApp& app, std::wstring_view message) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    std::u16string reply;
+    if (JsonStringField(text, u"op") == u"write") {
+        const bool ok =
+            WriteClipboardText(app.window, Glimtak::ToWide(JsonStringField(text, u"text")));
+        reply = ClipboardReplyJson(id, ok, u"");
+    } else {
+        reply = ClipboardReplyJson(id, true, Glimtak::FromWide(ReadClipboardText(app.window)));
+    }
+    PostJsonToPage(app, Glimtak::ToWide(reply).c_str());
+}
+
+void HandleOpen(HostApp& app, std::wstring_view message, bool isUrl) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    const bool ok = OpenTarget(app.window,
+                               Glimtak::ToWide(JsonStringField(text, isUrl ? u"url" : u"path")), isUrl);
+    PostJsonToPage(app, Glimtak::ToWide(ActionReplyJson(id, ok)).c_str());
+}
+
+void HandleRelaunchAdmin(HostApp& app, std::wstring_view message) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    const bool ok = RelaunchElevated(app, Glimtak::ToWide(JsonStringField(text, u"args")));
+    PostJsonToPage(app, Glimtak::ToWide(ActionReplyJson(id, ok)).c_str());
+    // The elevated instance takes over: this one ends through the whole close sequence, as the
+    // tray's exit does, rather than hiding as the close button would.
+    if (ok && app.window != nullptr)
+        PostMessageW(app.window, WM_HOST_QUIT, 0, 0);
 }
 
 }  // namespace WebView2ToolHost

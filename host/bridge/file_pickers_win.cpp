@@ -4,6 +4,9 @@
 
 #include "common/scoped_win.h"
 #include "common/wide_text_win.h"
+#include "host/bridge/json_fields.h"
+#include "host/bridge/service_handlers_win.h"
+#include "host/host_seams_win.h"
 
 namespace WebView2ToolHost {
 namespace {
@@ -85,6 +88,21 @@ PickResult ShowFileDialog(HWND owner, PickMode mode, std::wstring_view filter,
             result.paths.push_back(path);
     }
     return result;
+}
+
+void HandlePick(HostApp& app, std::wstring_view message) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    const PickMode mode = PickModeFor(JsonStringField(text, u"mode"), JsonStringField(text, u"kind"));
+    const PickResult result = ShowFileDialog(
+        app.window, mode, Glimtak::ToWide(JsonStringField(text, u"filter")),
+        Glimtak::ToWide(JsonStringField(text, u"title")),
+        Glimtak::ToWide(JsonStringField(text, u"defaultName")));
+    std::vector<std::u16string> paths;
+    for (const auto& path : result.paths)
+        paths.push_back(Glimtak::FromWide(path));
+    const std::wstring reply = Glimtak::ToWide(PickReplyJson(id, result.canceled, paths));
+    PostJsonToPage(app, reply.c_str());
 }
 
 }  // namespace WebView2ToolHost

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "common/wide_text_win.h"
+#include "host/bridge/json_fields.h"
 #include "host/bridge/media_rules.h"
+#include "host/bridge/service_handlers_win.h"
 #include "host/host_seams_win.h"
 
 namespace WebView2ToolHost {
@@ -122,6 +124,17 @@ MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
     app.folderToBaseUrl[folderKey] = outcome.baseUrl;
     outcome.ok = true;
     return outcome;
+}
+
+void HandleMapFolder(HostApp& app, std::wstring_view message) {
+    const std::u16string text = Glimtak::FromWide(message);
+    const std::u16string id = JsonStringField(text, u"id");
+    const MapFolderOutcome outcome = MapFolder(app, Glimtak::ToWide(JsonStringField(text, u"path")));
+    const std::wstring reply = Glimtak::ToWide(
+        outcome.ok ? MapFolderSuccessJson(id, Glimtak::FromWide(MediaHostName(app)),
+                                          Glimtak::FromWide(outcome.baseUrl))
+                   : MapFolderFailureJson(id, Glimtak::FromWide(outcome.message)));
+    PostJsonToPage(app, reply.c_str());
 }
 
 MediaResponse AnswerMediaRequest(const HostApp& app, std::wstring_view uri,
