@@ -248,3 +248,24 @@ test('clipboard, open, window preferences and the picker each answer', async () 
     assert.deepEqual(await reply(page, 'pick', 'k1'), { type: 'pick', id: 'k1', cancel: true, path: '', paths: [] });
   });
 });
+
+test("the engine's preview folder, mapped by the page, shows preview.png", async () => {
+  await withTool('MediaPreview', [], async ({ page }) => {
+    await listen(page);
+    await send(page, { type: 'run', id: 'h1', args: '--ui capture --mode 0 --delay 0', lane: 'control', timeoutMs: 0 });
+    const capture = await reply(page, 'result', 'h1', 120000);
+    assert.equal(capture.code, 0, capture.out);
+    const { image } = JSON.parse(capture.out);
+    assert.ok(image.previewDir);
+    await send(page, { type: 'mapFolder', id: 'x1', path: image.previewDir });
+    const mapped = await reply(page, 'result', 'x1');
+    assert.equal(mapped.baseUrl, 'https://media.local/1/');
+    const size = await page.evaluate((url) => new Promise((resolve) => {
+      const preview = new Image();
+      preview.onload = () => resolve([preview.naturalWidth, preview.naturalHeight]);
+      preview.onerror = () => resolve(null);
+      preview.src = url;
+    }), `${mapped.baseUrl}preview.png?t=${Date.now()}`);
+    assert.ok(size && size[0] > 0 && size[1] > 0, `preview.png did not show: ${size}`);
+  });
+});
