@@ -556,8 +556,675 @@
     return queueDialog('prompt', text, title, value);
   }
 
+  // =============================================================================================
+  // Shared UI: the brand mark, the settings and about dialogs and the pointer effects. A page that
+  // brings its own dialogs (#settingsMask and #aboutMask) gets none of it.
+
+  const MAKER = 'Vandrel';
+  const MAKER_SITE = 'https://vandrel.dev/glimtak';
+  const MAKER_SITE_TEXT = 'vandrel.dev/glimtak';
+  const RIGHTS_NOTICE = '© ' + MAKER + '，保留所有权利。';
+  const DEFAULT_DESCRIPTION = MAKER + '出品的 Windows 单文件小工具。';
+
+  const TEXT_SIZES = ['small', 'normal', 'large', 'larger', 'largest'];
+  const TEXT_SIZE_LABELS = { small: '小', normal: '标准', large: '大', larger: '更大', largest: '最大' };
+  const COLOR_PATTERN = /^#[0-9a-f]{6}$/i;
+  const DIALOG_CLOSE_MS = 180;
+  const FOCUS_DELAY_MS = 40;
+  const POINTER_THROTTLE_MS = 32;
+
+  const GEAR_ICON = svgIcon(
+    '0 0 16 16',
+    '<circle cx="8" cy="8" r="2.2" fill="none" stroke="currentColor" stroke-width="1.3"/>' +
+      '<path d="M8 1.2v2M8 12.8v2M1.2 8h2M12.8 8h2M3.2 3.2l1.4 1.4M11.4 11.4l1.4 1.4M3.2 12.8l1.4-1.4M11.4 4.6l1.4-1.4"' +
+      ' stroke="currentColor" stroke-width="1.3" stroke-linecap="round"/>',
+  );
+  const INFO_ICON = svgIcon(
+    '0 0 16 16',
+    '<circle cx="8" cy="8" r="6.3" fill="none" stroke="currentColor" stroke-width="1.3"/>' +
+      '<path d="M8 7.2v4" stroke="currentColor" stroke-width="1.4" stroke-linecap="round"/>' +
+      '<circle cx="8" cy="4.9" r=".9" fill="currentColor"/>',
+  );
+  const CLOSE_ICON = svgIcon(
+    '0 0 12 12',
+    '<path d="M2.5 2.5l7 7M9.5 2.5l-7 7" stroke="currentColor" stroke-width="1.3" stroke-linecap="round"/>',
+  );
+
+  const ui = {
+    settings: null,
+    booted: false,
+    custom: false,
+    dialogs: null, // { settings, about }: { mask, box, toggle, closeButton, closeTimer, returnFocus }
+    winPrefsOutstanding: false,
+    about: null,
+    glow: { frame: 0, last: 0, x: 0, y: 0 },
+    lightLast: 0,
+  };
+
+  // --- Settings record --------------------------------------------------------------------------
+
+  function defaultUiSettings() {
+    return { textSize: 'normal', textColorDark: '', textColorLight: '', motion: true, saveSize: true, savePos: true };
+  }
+
+  // Field by field: a malformed value keeps its default. The window switches are never read from
+  // here; the host's registry is their only persistent copy.
+  function loadUiSettings() {
+    const settings = defaultUiSettings();
+    let stored = null;
+    try {
+      stored = JSON.parse(window.localStorage.getItem(storageKey('toolUi:')));
+    } catch (error) {
+      stored = null;
+    }
+    if (!stored || typeof stored !== 'object') return settings;
+    if (TEXT_SIZES.indexOf(stored.textSize) >= 0) settings.textSize = stored.textSize;
+    for (const field of ['textColorDark', 'textColorLight']) {
+      if (typeof stored[field] === 'string' && COLOR_PATTERN.test(stored[field])) settings[field] = stored[field];
+    }
+    if (typeof stored.motion === 'boolean') settings.motion = stored.motion;
+    return settings;
+  }
+
+  function saveUiSettings() {
+    try {
+      window.localStorage.setItem(storageKey('toolUi:'), JSON.stringify(ui.settings));
+    } catch (error) {
+      // kept for this document only
+    }
+  }
+
+  function setRootAttributes(html) {
+    html.setAttribute('data-tool-text', ui.settings.textSize);
+    html.setAttribute('data-tool-motion', ui.settings.motion ? 'on' : 'off');
+  }
+
+  // --- Boot -------------------------------------------------------------------------------------
+
+  function bootSharedUi() {
+    ui.settings = loadUiSettings();
+    withRootElement(setRootAttributes);
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', bootDocument, { once: true });
+    else bootDocument();
+    window.addEventListener('load', () => {
+      if (!ui.booted) {
+        bootDocument();
+      } else if (!ui.custom && ui.dialogs) {
+        // The page may have re-rendered its title bar meanwhile.
+        addSharedChrome();
+        applySettings();
+      }
+    });
+  }
+
+  function bootDocument() {
+    if (ui.booted) return;
+    ui.booted = true;
+    if (pageHasOwnDialogs()) {
+      ui.custom = true;
+      document.documentElement.setAttribute('data-tool-ui', 'custom');
+      return;
+    }
+    whenBodyExists(() => {
+      addSharedChrome();
+      applySettings();
+      installEffects();
+      requestWinPrefs();
+      new MutationObserver(() => {
+        applySettings();
+        syncBorder();
+      }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+      syncBorder();
+    });
+  }
+
+  // Brand, buttons and dialogs; each is added once and again only where the page replaced it.
+  function addSharedChrome() {
+    if (!document.body) return;
+    ensureDialogs();
+    addBrandMark();
+    addTitleBarButtons();
+  }
+
+  function addBrandMark() {
+    const title = document.querySelector('.tb .title') || document.getElementById('tbTitle');
+    if (!title || (title.parentElement && title.parentElement.classList.contains('title-wrap'))) return;
+    const wrap = document.createElement('span');
+    wrap.className = 'title-wrap';
+    title.parentNode.insertBefore(wrap, title);
+    wrap.appendChild(title);
+    const brand = document.createElement('span');
+    brand.className = 'title-brand';
+    brand.textContent = '【' + MAKER + '出品】';
+    wrap.appendChild(brand);
+  }
+
+  function titleBarButton(className, label, icon, controls, onClick) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = className;
+    button.title = label;
+    button.setAttribute('aria-label', label);
+    button.setAttribute('aria-controls', controls);
+    button.setAttribute('aria-haspopup', 'dialog');
+    button.setAttribute('aria-expanded', 'false');
+    button.innerHTML = icon;
+    button.addEventListener('click', onClick);
+    return button;
+  }
+
+  function addTitleBarButtons() {
+    const bar = document.querySelector('.tb');
+    if (!bar) return;
+    let about = bar.querySelector('.toolui-about-toggle');
+    if (!about) {
+      about = titleBarButton('toolui-about-toggle', '关于', INFO_ICON, 'tooluiAboutMask', (event) => {
+        burstFromClick(event, about, 14);
+        openDialog('about');
+      });
+      const before = bar.querySelector('.theme-toggle') || bar.querySelector('.wb[data-act="min"]');
+      if (before) before.parentNode.insertBefore(about, before);
+      else bar.appendChild(about);
+    }
+    ui.dialogs.about.toggle = about;
+    let settings = bar.querySelector('.toolui-settings-toggle');
+    if (!settings) {
+      settings = titleBarButton('toolui-settings-toggle', '界面设置', GEAR_ICON, 'tooluiSettingsMask', (event) => {
+        burstFromClick(event, settings, 8);
+        openDialog('settings');
+      });
+      about.parentNode.insertBefore(settings, about);
+    }
+    ui.dialogs.settings.toggle = settings;
+    for (const name of ['settings', 'about']) {
+      const dialog = ui.dialogs[name];
+      dialog.toggle.setAttribute('aria-expanded', isShown(dialog) ? 'true' : 'false');
+    }
+  }
+
+  // --- Dialogs ----------------------------------------------------------------------------------
+
+  function settingsDialogHtml() {
+    const sizes = TEXT_SIZES.map(
+      (size) => '<button type="button" class="toolui-seg-btn" data-size="' + size + '" aria-pressed="false">' +
+        TEXT_SIZE_LABELS[size] + '</button>',
+    ).join('');
+    const row = (label, note, control, noteId) =>
+      '<div class="toolui-row"><div class="toolui-row-text"><div class="toolui-label">' + label + '</div>' +
+      '<div class="toolui-note"' + (noteId ? ' id="' + noteId + '"' : '') + '>' + note + '</div></div>' +
+      '<div class="toolui-control">' + control + '</div></div>';
+    const toggle = (key, label) =>
+      '<button type="button" class="toolui-switch" role="switch" aria-checked="false" data-key="' + key +
+      '" aria-label="' + label + '"><span class="toolui-knob"></span></button>';
+    return (
+      '<div class="toolui-box toolui-settings-box" role="dialog" aria-modal="true" aria-labelledby="tooluiSettingsTitle">' +
+      '<div class="toolui-head"><span class="toolui-head-title" id="tooluiSettingsTitle">界面设置</span>' +
+      '<button type="button" class="toolui-close" aria-label="关闭设置" title="关闭">' + CLOSE_ICON + '</button></div>' +
+      '<div class="toolui-rows">' +
+      row('文字大小', '内容区、控件、状态栏', '<div class="toolui-seg" role="group" aria-label="文字大小">' + sizes + '</div>') +
+      row(
+        '文字颜色',
+        '深色模式单独保存',
+        '<input type="color" class="toolui-color" aria-label="文字颜色" value="#f5f7fb">' +
+          '<button type="button" class="toolui-btn toolui-color-reset">恢复主题色</button>',
+        'tooluiColorNote',
+      ) +
+      row('界面动效', '聚光、涟漪、按钮与弹窗动画', toggle('motion', '界面动效')) +
+      row('保存窗口大小', '关闭后每次启动使用默认尺寸', toggle('saveSize', '保存窗口大小')) +
+      row('保存窗口位置', '关闭后每次启动居中显示', toggle('savePos', '保存窗口位置')) +
+      '</div><div class="toolui-foot">设置保存在本机，仅影响当前工具；窗口开关在关闭时生效。</div></div>'
+    );
+  }
+
+  function aboutDialogHtml() {
+    return (
+      '<div class="toolui-box toolui-about-box" role="dialog" aria-modal="true" aria-labelledby="tooluiAboutTitle"' +
+      ' aria-describedby="tooluiAboutDesc">' +
+      '<div class="toolui-head"><span class="toolui-head-title" id="tooluiAboutTitle">关于</span>' +
+      '<button type="button" class="toolui-close" aria-label="关闭关于" title="关闭">' + CLOSE_ICON + '</button></div>' +
+      '<div class="toolui-about-header"><img class="toolui-about-icon" alt="">' +
+      '<div class="toolui-about-names"><div class="toolui-about-name"></div><div class="toolui-about-id"></div></div>' +
+      '<span class="toolui-version" title="版本"></span></div>' +
+      '<p class="toolui-about-desc" id="tooluiAboutDesc"></p>' +
+      '<div class="toolui-about-rows">' +
+      '<div class="toolui-about-row"><span class="toolui-about-key">作者：</span><span class="toolui-about-value">' + MAKER + '</span></div>' +
+      '<div class="toolui-about-row"><span class="toolui-about-key">官网：</span>' +
+      '<a class="toolui-site" href="' + MAKER_SITE + '">' + MAKER_SITE_TEXT + '<span class="toolui-arrow" aria-hidden="true">↗</span></a></div>' +
+      '</div><div class="toolui-foot">' + RIGHTS_NOTICE + '</div></div>'
+    );
+  }
+
+  function makeMask(id, html) {
+    const mask = document.createElement('div');
+    mask.id = id;
+    mask.className = 'toolui-mask';
+    mask.hidden = true;
+    mask.innerHTML = html;
+    document.body.appendChild(mask);
+    return {
+      mask: mask,
+      box: mask.querySelector('.toolui-box'),
+      closeButton: mask.querySelector('.toolui-close'),
+      toggle: null,
+      closeTimer: 0,
+      returnFocus: null,
+    };
+  }
+
+  function makeLayer(id) {
+    const layer = document.createElement('div');
+    layer.id = id;
+    layer.setAttribute('aria-hidden', 'true');
+    document.body.appendChild(layer);
+    return layer;
+  }
+
+  function ensureDialogs() {
+    if (ui.dialogs) return;
+    ui.dialogs = {
+      settings: makeMask('tooluiSettingsMask', settingsDialogHtml()),
+      about: makeMask('tooluiAboutMask', aboutDialogHtml()),
+    };
+    ui.layers = { glow: makeLayer('tooluiGlow'), burst: makeLayer('tooluiBurst'), ripple: makeLayer('tooluiRippleLayer') };
+    wireSettingsControls(ui.dialogs.settings.mask);
+    for (const name of ['settings', 'about']) {
+      const dialog = ui.dialogs[name];
+      dialog.closeButton.addEventListener('click', () => closeDialog(name, false));
+      dialog.mask.addEventListener('mousedown', (event) => {
+        if (event.target === dialog.mask) closeDialog(name, false);
+      });
+      dialog.mask.addEventListener('keydown', (event) => trapTab(event, dialog));
+    }
+    const about = ui.dialogs.about.mask;
+    about.querySelector('.toolui-site').addEventListener('click', (event) => {
+      event.preventDefault();
+      // Never inside the tool's window: the host hands the address to the default browser.
+      const url = event.currentTarget.href;
+      try {
+        toolHost.openUrl(url).catch(() => {});
+      } catch (error) {
+        // the channel is gone; nothing else to do
+      }
+    });
+    const icon = about.querySelector('.toolui-about-icon');
+    icon.addEventListener('click', (event) => burstFromClick(event, icon, 12));
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      const top = isShown(ui.dialogs.about) ? 'about' : isShown(ui.dialogs.settings) ? 'settings' : '';
+      if (!top) return;
+      event.preventDefault();
+      closeDialog(top, false);
+    });
+  }
+
+  function isShown(dialog) {
+    return dialog.mask.classList.contains('show');
+  }
+
+  // Tab and Shift+Tab go round the dialog's own visible buttons, links and inputs.
+  function trapTab(event, dialog) {
+    if (event.key !== 'Tab' || !isShown(dialog)) return;
+    const focusable = Array.from(dialog.box.querySelectorAll('button, a[href], input')).filter(
+      (element) => !element.disabled && element.getClientRects().length > 0,
+    );
+    if (focusable.length === 0) return;
+    const first = focusable[0];
+    const last = focusable[focusable.length - 1];
+    const inside = focusable.indexOf(document.activeElement) >= 0;
+    if (event.shiftKey && (document.activeElement === first || !inside)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && (document.activeElement === last || !inside)) {
+      event.preventDefault();
+      first.focus();
+    }
+  }
+
+  function openDialog(name) {
+    ensureDialogs();
+    const other = name === 'settings' ? 'about' : 'settings';
+    const otherDialog = ui.dialogs[other];
+    const dialog = ui.dialogs[name];
+    const previousFocus = isShown(otherDialog) ? otherDialog.returnFocus : document.activeElement;
+    closeDialog(other, true);
+    clearTimeout(dialog.closeTimer);
+    dialog.closeTimer = 0;
+    resetGlow();
+    if (name === 'settings') {
+      requestWinPrefs();
+      applySettings();
+    } else {
+      fillAbout();
+    }
+    if (!isShown(dialog)) dialog.returnFocus = previousFocus;
+    dialog.mask.hidden = false;
+    void dialog.mask.offsetWidth; // a layout first, so that adding "show" animates
+    dialog.mask.classList.add('show');
+    if (dialog.toggle) dialog.toggle.setAttribute('aria-expanded', 'true');
+    syncBorder();
+    setTimeout(() => {
+      if (isShown(dialog)) dialog.closeButton.focus({ preventScroll: true });
+    }, FOCUS_DELAY_MS);
+  }
+
+  function closeDialog(name, immediately) {
+    if (!ui.dialogs) return;
+    const dialog = ui.dialogs[name];
+    if (dialog.mask.hidden) return;
+    if (dialog.toggle) dialog.toggle.setAttribute('aria-expanded', 'false');
+    dialog.mask.classList.remove('show');
+    clearTimeout(dialog.closeTimer);
+    dialog.closeTimer = 0;
+    const finish = (giveFocusBack) => {
+      dialog.closeTimer = 0;
+      dialog.mask.hidden = true;
+      resetDialogLight(dialog);
+      syncBorder();
+      const target = dialog.returnFocus;
+      dialog.returnFocus = null;
+      if (giveFocusBack && target && target.isConnected && typeof target.focus === 'function') {
+        target.focus({ preventScroll: true });
+      }
+    };
+    if (immediately) finish(false);
+    else dialog.closeTimer = setTimeout(() => finish(true), DIALOG_CLOSE_MS);
+  }
+
+  // The about dialog's facts come from the page itself, read once.
+  function aboutFacts() {
+    if (ui.about) return ui.about;
+    const metaContent = (name) => {
+      const meta = document.querySelector('meta[name="' + name + '"]');
+      return meta ? (meta.getAttribute('content') || '').trim() : '';
+    };
+    const id = metaContent('tool-cli').replace(/\.exe$/i, '');
+    const name = (document.title || '').trim() || id || '工具箱';
+    const description = metaContent('tool-desc') || DEFAULT_DESCRIPTION;
+    let version = 'v1.0';
+    const spans = Array.from(document.querySelectorAll('footer span')).reverse();
+    for (const span of spans) {
+      const text = span.textContent.trim();
+      if (/^v\d+(\.\d+){0,2}$/i.test(text)) {
+        version = text;
+        break;
+      }
+    }
+    ui.about = { id: id, name: name, description: description, version: version };
+    return ui.about;
+  }
+
+  function fillAbout() {
+    const facts = aboutFacts();
+    const box = ui.dialogs.about.box;
+    box.querySelector('.toolui-about-name').textContent = facts.name;
+    box.querySelector('.toolui-about-id').textContent = facts.id;
+    box.querySelector('.toolui-about-id').hidden = !facts.id;
+    box.querySelector('.toolui-version').textContent = facts.version;
+    box.querySelector('.toolui-about-desc').textContent = facts.description;
+    const logo = document.querySelector('.tb .logo') || document.querySelector('.tb img');
+    const source = logo ? logo.getAttribute('src') || '' : '';
+    const icon = box.querySelector('.toolui-about-icon');
+    if (source) icon.setAttribute('src', source);
+    else icon.removeAttribute('src');
+    icon.hidden = !source;
+  }
+
+  // --- Applying the settings --------------------------------------------------------------------
+
+  function themeTextColor(light) {
+    const value = getComputedStyle(document.documentElement).getPropertyValue('--text').trim();
+    if (COLOR_PATTERN.test(value)) return value.toLowerCase();
+    return light ? '#1c2430' : '#f5f7fb';
+  }
+
+  function applySettings() {
+    const settings = ui.settings;
+    setRootAttributes(document.documentElement);
+    const light = currentTheme() === 'light';
+    const custom = light ? settings.textColorLight : settings.textColorDark;
+    const targets = Array.from(document.querySelectorAll('main, footer'));
+    if (ui.dialogs) targets.push(ui.dialogs.settings.box, ui.dialogs.about.box);
+    for (const element of targets) {
+      for (const property of ['--text', '--text-2', '--text-3']) {
+        if (custom) element.style.setProperty(property, custom);
+        else element.style.removeProperty(property);
+      }
+    }
+    if (ui.dialogs) {
+      const mask = ui.dialogs.settings.mask;
+      mask.querySelectorAll('.toolui-seg-btn').forEach((button) => {
+        const current = button.getAttribute('data-size') === settings.textSize;
+        button.classList.toggle('active', current);
+        button.setAttribute('aria-pressed', current ? 'true' : 'false');
+      });
+      mask.querySelector('.toolui-color').value = custom ? custom.toLowerCase() : themeTextColor(light);
+      mask.querySelector('#tooluiColorNote').textContent = light ? '浅色模式单独保存' : '深色模式单独保存';
+      mask.querySelectorAll('.toolui-switch').forEach((button) => {
+        button.setAttribute('aria-checked', settings[button.getAttribute('data-key')] ? 'true' : 'false');
+      });
+    }
+    if (!settings.motion) resetGlow();
+  }
+
+  function wireSettingsControls(mask) {
+    mask.querySelectorAll('.toolui-seg-btn').forEach((button) => {
+      button.addEventListener('click', () => {
+        ui.settings.textSize = button.getAttribute('data-size');
+        applySettings();
+        saveUiSettings();
+      });
+    });
+    mask.querySelector('.toolui-color').addEventListener('input', (event) => {
+      const value = event.target.value;
+      if (!COLOR_PATTERN.test(value)) return;
+      ui.settings[currentTheme() === 'light' ? 'textColorLight' : 'textColorDark'] = value;
+      applySettings();
+      saveUiSettings();
+    });
+    mask.querySelector('.toolui-color-reset').addEventListener('click', () => {
+      ui.settings[currentTheme() === 'light' ? 'textColorLight' : 'textColorDark'] = '';
+      applySettings();
+      saveUiSettings();
+    });
+    mask.querySelectorAll('.toolui-switch').forEach((button) => {
+      button.addEventListener('click', () => {
+        const key = button.getAttribute('data-key');
+        ui.settings[key] = !ui.settings[key];
+        applySettings();
+        if (key === 'motion') {
+          saveUiSettings();
+          return;
+        }
+        let reply;
+        try {
+          reply = toolHost.setWinPrefs(ui.settings.saveSize, ui.settings.savePos);
+        } catch (error) {
+          return;
+        }
+        reply.then(takeWinPrefs, () => {});
+      });
+    });
+  }
+
+  // --- Window preferences (the host's registry holds them) -------------------------------------
+
+  function takeWinPrefs(reply) {
+    if (!reply || reply.ok === false) return;
+    if (typeof reply.saveSize === 'boolean') ui.settings.saveSize = reply.saveSize;
+    if (typeof reply.savePos === 'boolean') ui.settings.savePos = reply.savePos;
+    applySettings();
+  }
+
+  function requestWinPrefs() {
+    if (ui.winPrefsOutstanding) return;
+    let reply;
+    try {
+      reply = toolHost.getWinPrefs();
+    } catch (error) {
+      return;
+    }
+    ui.winPrefsOutstanding = true;
+    reply
+      .then(takeWinPrefs, () => {})
+      .then(() => {
+        ui.winPrefsOutstanding = false;
+      });
+  }
+
+  // --- Border sync: the host's frame band takes the colour of the dimmed page ---------------------
+
+  function parseCssColor(text) {
+    const match = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:\s*[,/]\s*([\d.]+)(%?))?\s*\)$/.exec(text || '');
+    if (!match) return null;
+    let alpha = match[4] === undefined ? 1 : Number(match[4]);
+    if (match[5] === '%') alpha /= 100;
+    return [Number(match[1]), Number(match[2]), Number(match[3]), alpha];
+  }
+
+  function syncBorder() {
+    if (!ui.dialogs) return;
+    const shown = isShown(ui.dialogs.about) ? ui.dialogs.about : isShown(ui.dialogs.settings) ? ui.dialogs.settings : null;
+    if (!shown) {
+      postQuietly('__border:reset');
+      return;
+    }
+    const body = parseCssColor(getComputedStyle(document.body).backgroundColor);
+    const mask = parseCssColor(getComputedStyle(shown.mask).backgroundColor);
+    if (!body || !mask) return;
+    let hex = '';
+    for (let channel = 0; channel < 3; channel++) {
+      const value = Math.round(mask[channel] * mask[3] + body[channel] * (1 - mask[3]));
+      hex += Math.min(255, Math.max(0, value)).toString(16).padStart(2, '0');
+    }
+    postQuietly('__border:' + hex);
+  }
+
+  // --- Effects ----------------------------------------------------------------------------------
+
+  function motionActive() {
+    return ui.settings.motion && !window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  }
+
+  function finePointer() {
+    return window.matchMedia('(pointer: fine)').matches;
+  }
+
+  function anyDialogShown() {
+    return !!ui.dialogs && (isShown(ui.dialogs.settings) || isShown(ui.dialogs.about));
+  }
+
+  function resetGlow() {
+    const glow = ui.glow;
+    if (glow.frame) cancelAnimationFrame(glow.frame);
+    glow.frame = 0;
+    if (ui.layers) ui.layers.glow.classList.remove('on');
+  }
+
+  function moveGlow(event) {
+    if (!motionActive() || !finePointer() || anyDialogShown()) return;
+    const glow = ui.glow;
+    glow.x = event.clientX;
+    glow.y = event.clientY;
+    if (glow.frame || performance.now() - glow.last < POINTER_THROTTLE_MS) return;
+    glow.frame = requestAnimationFrame(() => {
+      glow.frame = 0;
+      glow.last = performance.now();
+      const layer = ui.layers.glow;
+      layer.style.transform = 'translate(' + (glow.x - 260) + 'px, ' + (glow.y - 260) + 'px)';
+      layer.classList.add('on');
+    });
+  }
+
+  function addRipple(event) {
+    if (event.button !== 0 || !motionActive() || !finePointer()) return;
+    const button = event.target && event.target.closest ? event.target.closest('button') : null;
+    if (!button || button.disabled) return;
+    const rect = button.getBoundingClientRect();
+    const size = Math.min(88, Math.max(24, 1.12 * Math.max(rect.width, rect.height)));
+    const ring = document.createElement('span');
+    ring.className = 'toolui-ripple';
+    ring.style.width = ring.style.height = size + 'px';
+    ring.style.left = event.clientX - size / 2 + 'px';
+    ring.style.top = event.clientY - size / 2 + 'px';
+    ui.layers.ripple.appendChild(ring);
+    setTimeout(() => ring.remove(), 520);
+  }
+
+  // A keyboard click (detail 0) bursts from the element's centre.
+  function burstFromClick(event, element, sparks) {
+    let x = event.clientX;
+    let y = event.clientY;
+    if (!event.detail) {
+      const rect = element.getBoundingClientRect();
+      x = rect.left + rect.width / 2;
+      y = rect.top + rect.height / 2;
+    }
+    burst(x, y, sparks);
+  }
+
+  function burst(x, y, count) {
+    if (!ui.layers || !motionActive()) return;
+    const layer = ui.layers.burst;
+    const ring = document.createElement('span');
+    ring.className = 'toolui-burst-ring';
+    ring.style.left = x + 'px';
+    ring.style.top = y + 'px';
+    layer.appendChild(ring);
+    setTimeout(() => ring.remove(), 650);
+    for (let i = 0; i < count; i++) {
+      const angle = (2 * Math.PI * i) / count + (Math.random() * 2 - 1) * 0.225;
+      const distance = 18 + Math.random() * 36;
+      const spark = document.createElement('span');
+      spark.className = 'toolui-spark';
+      spark.style.left = x + 'px';
+      spark.style.top = y + 'px';
+      spark.style.setProperty('--dx', (Math.cos(angle) * distance).toFixed(1) + 'px');
+      spark.style.setProperty('--dy', (Math.sin(angle) * distance - 6).toFixed(1) + 'px');
+      spark.style.setProperty('--rot', ((Math.random() * 2 - 1) * 120).toFixed(0) + 'deg');
+      spark.style.animationDelay = (Math.random() * 0.04).toFixed(3) + 's';
+      spark.style.background = i % 3 === 0 ? 'var(--accent)' : 'var(--accent-2)';
+      layer.appendChild(spark);
+      setTimeout(() => spark.remove(), 780);
+    }
+  }
+
+  function lightDialog(event, dialog, tilt) {
+    if (!motionActive()) return;
+    const rect = dialog.box.getBoundingClientRect();
+    if (!rect.width || !rect.height) return;
+    const px = Math.min(1, Math.max(0, (event.clientX - rect.left) / rect.width));
+    const py = Math.min(1, Math.max(0, (event.clientY - rect.top) / rect.height));
+    const style = dialog.box.style;
+    style.setProperty('--toolui-mx', (px * 100).toFixed(1) + '%');
+    style.setProperty('--toolui-my', (py * 100).toFixed(1) + '%');
+    if (tilt) {
+      style.setProperty('--toolui-rx', ((0.5 - py) * 2.2).toFixed(3) + 'deg');
+      style.setProperty('--toolui-ry', ((px - 0.5) * 2.6).toFixed(3) + 'deg');
+    }
+  }
+
+  function resetDialogLight(dialog) {
+    for (const property of ['--toolui-mx', '--toolui-my', '--toolui-rx', '--toolui-ry']) {
+      dialog.box.style.removeProperty(property);
+    }
+  }
+
+  function installEffects() {
+    document.addEventListener('pointermove', moveGlow, { passive: true });
+    document.documentElement.addEventListener('pointerleave', resetGlow);
+    window.addEventListener('blur', resetGlow);
+    document.addEventListener('pointerdown', addRipple, { capture: true, passive: true });
+    ui.dialogs.settings.box.addEventListener('pointermove', (event) => {
+      const now = performance.now();
+      if (now - ui.lightLast < POINTER_THROTTLE_MS) return;
+      ui.lightLast = now;
+      lightDialog(event, ui.dialogs.settings, false);
+    });
+    ui.dialogs.about.box.addEventListener('pointermove', (event) => lightDialog(event, ui.dialogs.about, true));
+  }
+
   // ---------------------------------------------------------------------------------------------
-  // Start
+  // Start (after every declaration above, so that nothing is used before it exists)
 
   const startTheme = savedTheme();
   if (startTheme) applyTheme(startTheme);
@@ -578,10 +1245,4 @@
   bootSharedUi();
 
   document.dispatchEvent(new Event('toolhost:ready'));
-
-  // =============================================================================================
-  // Shared UI: brand mark, settings and about dialogs, pointer effects.
-
-  function addSharedChrome() {}
-  function bootSharedUi() {}
 })();

@@ -26,8 +26,12 @@ after(async () => {
   await browser.close();
 });
 
+// A page with its own settings and about dialogs, so the host's shared UI stays out of the way
+// (it would post its own requests).
+const bridgeOnlyPage = toolPage({ body: '<div id="settingsMask" hidden></div><div id="aboutMask" hidden></div>' });
+
 async function withPage(options, body) {
-  const page = await openPage(browser, options);
+  const page = await openPage(browser, { html: bridgeOnlyPage, ...options });
   try {
     await body(page);
     assert.deepEqual(pageErrors(page), []);
@@ -412,7 +416,7 @@ describe('theme', () => {
   });
 
   test('no minimize button, no toggle', async () => {
-    const html = toolPage().replace('<button class="wb" data-act="min" aria-label="最小化">_</button>', '');
+    const html = bridgeOnlyPage.replace('<button class="wb" data-act="min" aria-label="最小化">_</button>', '');
     await withPage({ html }, async (page) => {
       assert.equal(await page.locator('.theme-toggle').count(), 0);
       assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'dark');
@@ -560,7 +564,7 @@ describe('in-page dialogs', () => {
   });
 
   test('dialogs show their parts, take focus and give it back', async () => {
-    await withPage({ body: '' }, async (page) => {
+    await withPage({}, async (page) => {
       await page.evaluate(() => {
         const field = document.createElement('input');
         field.id = 'field';
