@@ -9,6 +9,7 @@
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
+#include "engine/thread_com_win.h"
 #include "imaging/image_encoder.h"
 #include "imaging/pixel_image_pool.h"
 #include "imaging/region_overlay.h"
@@ -71,6 +72,7 @@ bool WritePreview(EngineState& state) {
     const PreviewSize size = ComputePreviewSize(current.width, current.height);
     state.previewFolder = PreviewFolder();
     state.previewFile = state.previewFolder + "\\preview.png";
+    const ScopedThreadCom com;
     char message[256] = {};
     if (size.width == current.width && size.height == current.height) {
         return EncodePreviewPng(current, state.previewFile.c_str(), {message, sizeof(message)});

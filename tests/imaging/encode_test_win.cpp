@@ -296,9 +296,10 @@ protected:
         Encoding::TearDown();
     }
     std::string Build(const std::string& dir, const char* nameTemplate, int format) {
-        char out[520] = "stale";
-        ok_ = BuildOutputPath(dir.c_str(), nameTemplate, format, 1, out, sizeof(out), Error());
-        return out;
+        std::string out(kOutputPathBytes, '#');
+        ok_ = BuildOutputPath(dir.c_str(), nameTemplate, format, 1, out.data(), kOutputPathBytes,
+                              Error());
+        return out.c_str();
     }
     void Touch(const std::string& path) const {
         std::ofstream(fs::path(ToWide(Utf8ToUtf16(path)))) << "x";
@@ -339,6 +340,35 @@ TEST_F(OutputNames, MissingFoldersAreCreated) {
     EXPECT_EQ(Build(dir, "n", 0), dir + "\\n.png");
     EXPECT_TRUE(ok_);
     EXPECT_TRUE(fs::is_directory(fs::path(ToWide(Utf8ToUtf16(Dir() + "\\新\\a\\b")))));
+}
+
+// Folders near and past the length that a 520-byte buffer once cut: every save writes exactly the
+// file it names, with its extension, next to the earlier ones; a folder too long for any path is
+// refused before anything is created.
+TEST_F(OutputNames, LongFoldersKeepEverySave) {
+    std::string dir = Dir();
+    while (dir.size() < 497)
+        dir += "\\长文件夹长文件夹长文件夹";
+    std::vector<std::string> written;
+    for (int save = 0; save < 3; ++save) {
+        const std::string path = Build(dir, nullptr, 1);
+        ASSERT_TRUE(ok_) << message_;
+        ASSERT_EQ(path.rfind(dir + "\\Snap_20240101_120000", 0), 0u) << path;
+        ASSERT_EQ(path.substr(path.size() - 4), ".jpg");
+        ASSERT_TRUE(EncodeImageFile(image_, path.c_str(), 1, 90, Error())) << message_;
+        written.push_back(path);
+    }
+    for (const std::string& path : written)
+        EXPECT_TRUE(Decode(path).ok) << path;
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_NE(written[1], written[2]);
+
+    const std::string tooLong = Dir() + "\\toolong\\" + std::string(1100, 'x');
+    EXPECT_EQ(Build(tooLong, nullptr, 0), "");
+    EXPECT_FALSE(ok_);
+    EXPECT_STREQ(message_, "保存路径过长");
+    EXPECT_FALSE(fs::exists(fs::path(ToWide(Utf8ToUtf16(Dir() + "\\toolong")))))
+        << "nothing is created for a path that cannot be built";
 }
 
 TEST_F(OutputNames, FileStandingWhereTheFolderShouldBe) {
