@@ -1,7 +1,9 @@
 #include "imaging/region_overlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
@@ -195,11 +197,25 @@ void OnPaint(RegionOverlay& overlay, HWND window) {
     const int kind = area ? GetUpdateRgn(window, area.Get(), FALSE) : ERROR;
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    if (kind != NULLREGION) {
-        PaintOverlayFrame(overlay, kind == ERROR ? nullptr : area.Get());
+    if (kind == ERROR) {
+        PaintOverlayFrame(overlay);
         const RECT& box = paint.rcPaint;
         BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
                overlay.backBuffer.dc, box.left, box.top, SRCCOPY);
+    } else if (kind != NULLREGION) {
+        PaintOverlayFrame(overlay, area.Get());
+        // Rectangle by rectangle: the thin edges of a large selection must not cost its inside.
+        const DWORD bytes = GetRegionData(area.Get(), 0, nullptr);
+        std::vector<std::uint8_t> data(bytes);
+        auto* region = reinterpret_cast<RGNDATA*>(data.data());
+        if (bytes != 0 && GetRegionData(area.Get(), bytes, region) == bytes) {
+            const auto* rects = reinterpret_cast<const RECT*>(region->Buffer);
+            for (DWORD i = 0; i < region->rdh.nCount; ++i) {
+                const RECT& r = rects[i];
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, overlay.backBuffer.dc,
+                       r.left, r.top, SRCCOPY);
+            }
+        }
     }
     EndPaint(window, &paint);
 }
