@@ -302,6 +302,38 @@ TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
     EXPECT_TRUE(WaitForScript(WebView(), L"window.__marker", L"\"loaded-once\""));
 }
 
+// Keys reach the page with the key, code and modifiers a browser reports for them, so page
+// shortcuts such as Ctrl+S can tell them apart.
+TEST_F(StandinRuntime, KeysReachThePageWithTheirKeyCodeAndModifiers) {
+    struct Case {
+        const wchar_t* keys;  // as xdotool names them
+        const wchar_t* seen;  // the event the page must record
+    };
+    const Case cases[] = {
+        {L"a", L"keydown a KeyA"},
+        {L"shift+a", L"keydown A KeyA shift"},
+        {L"1", L"keydown 1 Digit1"},
+        {L"ctrl+s", L"keydown s KeyS ctrl"},
+        {L"ctrl+z", L"keydown z KeyZ ctrl"},
+        // Function keys pass the accelerator check first; this host handles only F5.
+        {L"shift+F2", L"keydown F2 F2 shift"},
+        {L"Escape", L"keydown Escape Escape"},
+    };
+    const POINT field = ClientToScreenPoint(190, 180);
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                         std::to_wstring(field.y) + L" click 1"));
+    ASSERT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
+                              L"\"field\""));
+    for (const Case& c : cases) {
+        RunScript(WebView(), L"window.__keys = []; 0");
+        ASSERT_TRUE(RunLinux(std::wstring(L"Z:\\usr\\bin\\xdotool key ") + c.keys));
+        const std::wstring probe = std::wstring(L"window.__keys.includes('") + c.seen + L"')";
+        EXPECT_TRUE(WaitForScript(WebView(), probe, L"true", 10000))
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(c.keys)) << " gave "
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(RunScript(WebView(), L"window.__keys")));
+    }
+}
+
 TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
     const int before = session_->navigationsCompleted;
     ASSERT_EQ(WebView()->NavigateToString(

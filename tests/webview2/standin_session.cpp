@@ -30,6 +30,10 @@ window.chrome.webview.addEventListener('message', (event) => {
   if (event.data && typeof event.data === 'object' && 'echo' in event.data)
     window.chrome.webview.postMessage({echoed: event.data.echo});
 });
+window.__keys = [];
+for (const type of ['keydown', 'keyup'])
+  document.addEventListener(type, (e) => window.__keys.push(
+    [type, e.key, e.code, e.ctrlKey && 'ctrl', e.shiftKey && 'shift'].filter(Boolean).join(' ')));
 </script></head>
 <body>
 <button id="press" onclick="window.__clicks=(window.__clicks||0)+1;window.chrome.webview.postMessage('clicked')">Press</button>
