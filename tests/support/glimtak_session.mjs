@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -18,6 +19,43 @@ export const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'winepr
 export const wineScript = path.join(root, 'scripts', 'wine');
 export const pageTitle = 'Glimtak · 截图';
 export const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
+
+// Attaches Playwright to a stand-in browser. The endpoint is what the stand-in publishes:
+// "unix:" and the path of a socket in a folder that only this account can open. The socket
+// carries DevTools messages as JSON texts ended by a NUL byte, the browser's own pipe framing.
+export async function connectBrowser(endpoint) {
+  assert.match(endpoint, /^unix:\//, `not a stand-in endpoint: ${endpoint}`);
+  const socket = net.createConnection(endpoint.slice('unix:'.length));
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('error', reject);
+  });
+  const transport = {
+    onmessage: undefined,
+    onclose: undefined,
+    send(message) {
+      if (!socket.destroyed) socket.write(`${JSON.stringify(message)}\0`);
+    },
+    close() {
+      socket.end();
+    },
+  };
+  let pending = [];
+  socket.on('data', (chunk) => {
+    let start = 0;
+    for (let end = chunk.indexOf(0); end !== -1; end = chunk.indexOf(0, start)) {
+      pending.push(chunk.subarray(start, end));
+      const message = JSON.parse(Buffer.concat(pending).toString('utf8'));
+      pending = [];
+      start = end + 1;
+      setImmediate(() => transport.onmessage?.(message));
+    }
+    if (start < chunk.length) pending.push(chunk.subarray(start));
+  });
+  socket.on('error', () => {});
+  socket.on('close', () => setImmediate(() => transport.onclose?.()));
+  return chromium.connectOverCDP(transport);
+}
 
 export function commandLines() {
   const found = [];
@@ -80,7 +118,7 @@ export async function start(name, args = []) {
       'the browser endpoint',
     );
     fs.rmSync(endpointFile, { force: true });
-    session.browser = await chromium.connectOverCDP(endpoint);
+    session.browser = await connectBrowser(endpoint);
     session.page = await waitFor(async () => {
       for (const context of session.browser.contexts()) {
         for (const page of context.pages()) {

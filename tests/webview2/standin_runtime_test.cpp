@@ -38,10 +38,11 @@ bool RunLinux(const std::wstring& commandLine) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    if (process.hThread != nullptr)
+    // For a Linux child Wine leaves no process handle, and a thread value that is not ours.
+    if (process.hProcess != nullptr) {
         CloseHandle(process.hThread);
-    if (process.hProcess != nullptr)
         CloseHandle(process.hProcess);
+    }
     return true;
 }
 
