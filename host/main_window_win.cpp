@@ -234,10 +234,14 @@ void OnWebViewFailed(HostApp& app, HWND window) {
     DestroyWindow(window);
 }
 
-void OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
+// FALSE only while closing: the sender then waits for this instance to end and starts anew,
+// instead of handing its start to a window that is about to go.
+BOOL OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
+    if (app.shuttingDown)
+        return FALSE;
     if (data == nullptr || data->dwData != kLaunchCopyDataMarker || data->lpData == nullptr ||
         data->cbData < 2)
-        return;
+        return TRUE;
     // The text need not be terminated: take at most cbData / 2 units, up to the first NUL.
     const auto* units = static_cast<const wchar_t*>(data->lpData);
     const std::size_t limit = data->cbData / 2;
@@ -251,6 +255,7 @@ void OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
     }
     ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(window);
+    return TRUE;
 }
 
 void OnDestroy(HostApp& app, HWND window) {
@@ -309,8 +314,7 @@ LRESULT HandleMessage(HostApp& app, HWND window, UINT message, WPARAM wParam, LP
             OnClose(app, window);
             return 0;
         case WM_COPYDATA:
-            OnCopyData(app, window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-            return TRUE;
+            return OnCopyData(app, window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         case WM_DESTROY:
             OnDestroy(app, window);
             return 0;

@@ -124,6 +124,48 @@ TEST(HostStart, SecondStartHandsItsArgumentsToTheRunningWindowAndExits) {
     UnregisterClassW(className.c_str(), GetModuleHandleW(nullptr));
 }
 
+TEST(HostStart, AStartMeetingAClosingInstanceWaitsForItAndOpensItsOwnWindow) {
+    // This test is an instance in its close sequence: its window refuses the hand-over.
+    const std::wstring tool = L"ClosingInstance";
+    const std::wstring className = MainClass(tool);
+    static int offered = 0;
+    offered = 0;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className.c_str();
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam,
+                                 LPARAM lParam) -> LRESULT {
+        if (message == WM_COPYDATA) {
+            ++offered;
+            return FALSE;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    HWND closing = CreateWindowExW(0, className.c_str(), L"closing", WS_OVERLAPPEDWINDOW, 10, 10,
+                                   300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(closing, nullptr);
+    Glimtak::ScopedKernelHandle mutex(
+        CreateMutexW(nullptr, FALSE, (L"Local\\TesselWebTool.Single." + tool).c_str()));
+    ASSERT_TRUE(mutex.IsValid());
+
+    const std::wstring exe = GlimtakTest::PrepareToolCopy(tool, true);
+    Child child = GlimtakTest::Launch(exe, L"");
+    ASSERT_TRUE(child.process.IsValid());
+    ASSERT_TRUE(GlimtakTest::WaitUntil([] { return offered > 0; }, 30000));
+    // The start waits while the closing window is there; then it ends and its mutex goes.
+    EXPECT_FALSE(GlimtakTest::WaitForExit(child, 300).has_value()) << "the start gave up";
+    DestroyWindow(closing);
+    mutex.Reset();
+
+    const HWND own = GlimtakTest::WaitForWindow(child.id, className.c_str(), 30000);
+    EXPECT_NE(own, nullptr) << "the start opened no window of its own";
+    EXPECT_EQ(offered, 1);
+    GlimtakTest::EndChild(child);
+    UnregisterClassW(className.c_str(), GetModuleHandleW(nullptr));
+}
+
 TEST(HostStart, AMutexWithoutAWindowDoesNotStopTheStart) {
     // Another instance that has no window yet: this start runs on as a normal instance.
     const std::wstring tool = L"NoWindowYet";
