@@ -8,6 +8,7 @@
 
 #include "tests/webview2/standin_session.h"
 
+#include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 
@@ -113,10 +114,30 @@ TEST_F(StandinRuntime, MappedFolderServesItsFilesWithTheirTypes) {
         WebView(),
         L"fetch('/missing.txt').then(r => window.r3 = r.status, e => window.r3 = 'error'); 0");
     EXPECT_TRUE(WaitForScript(WebView(), L"window.r3", L"404"));
-    RunScript(
-        WebView(),
-        L"fetch('/..%2f..%2fsecret').then(r => window.r4 = r.status, e => window.r4 = 'e'); 0");
-    EXPECT_TRUE(WaitForScript(WebView(), L"window.r4", L"404"));
+}
+
+// A real file beside the served folder, and device names inside it, never reach the page.
+TEST_F(StandinRuntime, MappedFolderKeepsToItsFiles) {
+    const std::wstring secret = session_->siteFolder + L"\\..\\secret.txt";
+    {
+        Glimtak::ScopedFileHandle file(
+            CreateFileW(secret.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), "outside-the-site", 16, &written, nullptr));
+    }
+    const wchar_t* paths[] = {
+        L"/..%2fsecret.txt", L"/%2e%2e/secret.txt", L"/..%5csecret.txt", L"/COM1", L"/NUL",
+        L"/aux.html",        L"/nul.txt",           L"/sub/CON"};
+    for (const wchar_t* path : paths) {
+        RunScript(WebView(), std::wstring(L"window.r5 = null; fetch('") + path +
+                                 L"').then(r => r.text().then(t => window.r5 = r.status + ' ' + t),"
+                                 L" e => window.r5 = 'error'); 0");
+        EXPECT_TRUE(WaitForScript(WebView(), L"window.r5", L"\"404 not found\""))
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(path)) << " gave "
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(RunScript(WebView(), L"window.r5")));
+    }
+    DeleteFileW(secret.c_str());
 }
 
 TEST_F(StandinRuntime, PageMessagesArriveAsStringOrJson) {

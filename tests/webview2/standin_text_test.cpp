@@ -127,6 +127,14 @@ TEST(StandinText, VirtualHostPathsAreDecodedAndChecked) {
     for (const char* text : unsafe)
         EXPECT_FALSE(IsSafeRelativePath(text)) << text;
     EXPECT_TRUE(IsSafeRelativePath("a..b/c...d.txt"));
+    // Device names open the device, not a file, whatever the folder or extension.
+    const char* devices[] = {"COM1",     "nul",         "aux.html", "dir/Con.txt", "LPT9.js",
+                             "prn .css", "com\xC2\xB9", "CONIN$",   "conout$.x",   "a/nul/b.txt"};
+    for (const char* text : devices)
+        EXPECT_FALSE(IsSafeRelativePath(text)) << text;
+    const char* files[] = {"COM10", "console.html", "nullable.js", "auxiliary/x", "LPT", "com.txt"};
+    for (const char* text : files)
+        EXPECT_TRUE(IsSafeRelativePath(text)) << text;
 }
 
 TEST(StandinText, ContentTypesFollowTheExtension) {
