@@ -100,9 +100,12 @@ export function wine(...args) {
   return result;
 }
 
+let startCount = 0;
+
 export async function start(name, args = []) {
   const exe = prepareCopy(name);
-  const endpointName = `glimtak-host-page-${name}-${process.pid}.txt`;
+  startCount += 1;
+  const endpointName = `glimtak-host-page-${name}-${process.pid}-${startCount}.txt`;
   const endpointFile = path.join(prefix, 'drive_c', endpointName);
   fs.rmSync(endpointFile, { force: true });
   const child = spawn(wineScript, [exe, ...args], {
@@ -151,6 +154,24 @@ export async function stop(session) {
   }
   await Promise.race([session.exited, sleep(30000)]);
   await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
+}
+
+// Ends the program at once, as a crash or kill -9 would, without waiting for its browser.
+export async function kill(session) {
+  if (session.browser) await session.browser.close().catch(() => {});
+  for (const { pid } of toolProcesses(session.name)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  await Promise.race([session.exited, sleep(30000)]);
+}
+
+// Waits until no browser of the copy runs any more.
+export async function browsersEnded(name) {
+  await waitFor(() => browserProcesses(name).length === 0, 30000, `the browser of ${name} to end`);
 }
 
 export async function withTool(name, args, body) {
