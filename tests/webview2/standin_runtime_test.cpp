@@ -421,6 +421,26 @@ TEST_F(StandinRuntime, AFailedNavigationIsReportedOnceAsAFailure) {
     ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
 }
 
+// Two hosts on one user data folder (two instances started at the same moment) each get a
+// browser of their own: ending one leaves the other's page working.
+TEST(StandinStart, EnvironmentsOnOneFolderEachOwnTheirBrowser) {
+    const std::wstring folder = WorkFolder(L"glimtak-webview2-pair-");
+    Session first;
+    Session second;
+    std::string error;
+    ASSERT_TRUE(first.Start(folder, error)) << error;
+    ASSERT_TRUE(second.Start(folder, error)) << error;
+    RunScript(second.webView.Get(), L"window.__mark = 'second'; 0");
+    EXPECT_EQ(RunScript(first.webView.Get(), L"window.__mark === undefined"), L"true")
+        << "the two share one page";
+    first.Stop();
+    PumpUntil([] { return false; }, 3000);
+    EXPECT_EQ(RunScript(second.webView.Get(), L"window.__mark"), L"\"second\"")
+        << "ending the first host ended the second's page";
+    second.Stop();
+    RemoveWorkFolder(folder);
+}
+
 // Without a browser the environment fails, and says so through its completion handler.
 TEST(StandinStart, AMissingBrowserIsAFailedEnvironment) {
     SetEnvironmentVariableW(L"GLIMTAK_STANDIN_BROWSER", L"Z:\\nowhere\\chromium");
