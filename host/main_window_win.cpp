@@ -207,14 +207,20 @@ void OnTimer(HostApp& app, HWND window, UINT_PTR id) {
     }
 }
 
+bool TrayIconShown() {
+    const TrayIconShownFunction shown = TrayIconShownHook.load();
+    return shown != nullptr && shown();
+}
+
 void OnClose(HostApp& app, HWND window) {
     if (app.shuttingDown)
         return;
-    if (!app.quitAllowed) {
+    if (!app.quitAllowed && TrayIconShown()) {
         // The tool lives on in the notification area; closing only hides the window.
         ShowWindow(window, SW_HIDE);
         return;
     }
+    // Without the icon a hidden window could never come back: closing ends the tool.
     if (app.config.pageAssistedClose != 0 && app.webView && !app.closePending) {
         app.closePending = true;
         SaveWindowGeometry(app);

@@ -309,14 +309,12 @@ TEST_F(SlowStart, FrameIsAllClientAreaWithASixPixelResizeBand) {
     EXPECT_EQ(limits.ptMinTrackSize.y, 520);
 }
 
-TEST_F(SlowStart, CloseHidesAndASecondStartShowsTheHiddenWindowAgain) {
+TEST_F(SlowStart, ASecondStartShowsTheHiddenWindowAgain) {
     const HWND main = MainWindow();
     ASSERT_NE(main, nullptr);
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) == FALSE; }, 5000));
-    EXPECT_EQ(WaitForSingleObject(child_.process.Get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
-        << "closing the window must not end the tool";
-    EXPECT_TRUE(IsWindow(main));
+    // Hidden as a capture or the close button (with the tray icon shown) hides it.
+    ShowWindow(main, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(main));
 
     Child second = GlimtakTest::Launch(exe_, L"--gui again");
     ASSERT_TRUE(second.process.IsValid());
@@ -324,6 +322,18 @@ TEST_F(SlowStart, CloseHidesAndASecondStartShowsTheHiddenWindowAgain) {
     EXPECT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000));
     EXPECT_EQ(GlimtakTest::TopWindowsOf(child_.id, MainClass(kTool).c_str()).size(), 1u);
     GlimtakTest::EndChild(second);
+}
+
+// Before the engine has shown its tray icon (here it never starts), a hidden window could never
+// come back: the close button ends the tool through the close sequence instead.
+TEST(HostStart, WithoutTheTrayIconCloseEndsTheProcessWithZero) {
+    const std::wstring tool = L"NoTrayClose";
+    Child child = GlimtakTest::Launch(GlimtakTest::PrepareToolCopy(tool, true), L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
 }
 
 TEST_F(SlowStart, QuitMessageEndsTheProcessWithZero) {
