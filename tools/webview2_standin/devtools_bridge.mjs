@@ -125,7 +125,7 @@ const clients = new Set();
 const pending = new Map(); // the browser's message id -> { client, id }
 // Attaching commands run one at a time: the browser reports every session it attaches while
 // handling such a command, before its reply, so the session goes to the client that asked.
-let attaching = null; // { client, id } of the command in flight
+let attaching = null; // { client, id, targetId } of the command in flight
 const held = []; // [client, text] of attaching commands waiting their turn
 let nextId = 1;
 let host = null;
@@ -193,7 +193,10 @@ function fromClient(client, text) {
   }
   if (browserLevel && message.method === 'Target.setAutoAttach') client.autoAttach = Boolean(message.params?.autoAttach);
   const id = nextId++;
-  if (isAttaching(message)) attaching = { client, id };
+  if (isAttaching(message)) {
+    const targetId = message.method === 'Target.attachToTarget' ? message.params?.targetId : undefined;
+    attaching = { client, id, targetId };
+  }
   pending.set(id, { client, id: message.id });
   sendToBrowser({ ...message, id });
 }
@@ -228,7 +231,9 @@ function fromBrowserMessage(text) {
     // A session belongs to the client that attached it: through its parent session, by the
     // attaching command in flight, or through its automatic attaching.
     if (typeof message.sessionId === 'string') receivers = knowing(message.sessionId);
-    else if (attaching && clients.has(attaching.client)) receivers = [attaching.client];
+    else if (attaching && clients.has(attaching.client) &&
+      (attaching.targetId === undefined || attaching.targetId === params.targetInfo?.targetId))
+      receivers = [attaching.client];
     else receivers = [...clients].filter((client) => client.autoAttach);
     for (const client of receivers) client.sessions.add(params.sessionId);
   } else if (message.method === 'Target.detachedFromTarget') {
