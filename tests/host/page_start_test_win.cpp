@@ -171,11 +171,13 @@ TEST(PageStart, FirstFrameRevealsTheWindowInTheThemeColourAndEndsTheSplash) {
             continue;
         ++painted;
         EXPECT_LT(WhiteShare(frames[i]), 0.05) << "capture " << i << " after the reveal";
-        // Left of the title bar's icon, below it: only the background.
+        // Inside the web view, not in the 6-pixel band the host paints itself: left of the
+        // title bar's icon and below it, only the page's background.
+        constexpr int kBand = 6;
         RECT rect{};
         GetWindowRect(main, &rect);
         const int width = rect.right - rect.left;
-        const DWORD sample = frames[i][static_cast<size_t>(200) * width + 4];
+        const DWORD sample = frames[i][static_cast<size_t>(200) * width + kBand + 4];
         EXPECT_TRUE(IsThemeColor(sample)) << "capture " << i << std::hex << " shows " << sample;
     }
 
