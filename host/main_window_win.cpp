@@ -389,8 +389,18 @@ void UpdateWebViewBounds(HostApp& app) {
         return;
     RECT client{};
     GetClientRect(app.window, &client);
-    const BoundsRect bounds = WebViewBounds({client.left, client.top, client.right, client.bottom},
-                                            IsZoomed(app.window) != FALSE);
+    const bool maximized = IsZoomed(app.window) != FALSE;
+    BoundsRect bounds =
+        WebViewBounds({client.left, client.top, client.right, client.bottom}, maximized);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (maximized &&
+        GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        POINT corners[2] = {{monitor.rcWork.left, monitor.rcWork.top},
+                            {monitor.rcWork.right, monitor.rcWork.bottom}};
+        MapWindowPoints(nullptr, app.window, corners, 2);
+        bounds = KeepToWorkArea(bounds, {corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+    }
     const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
     if (app.boundsSet && EqualRect(&rect, &app.lastBounds))
         return;

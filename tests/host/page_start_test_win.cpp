@@ -233,3 +233,44 @@ TEST(PageStart, SiteIsWrittenOnceThenOnlyWhereItsBytesDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND ViewWindow(HWND main) {
+    return FindWindowExW(main, nullptr, L"Glimtak.WebView2Standin.View", nullptr);
+}
+
+}  // namespace
+
+// A maximized window overhangs its monitor by the frame's thickness; the page keeps to the work
+// area, so its edges and its window buttons stay on the screen.
+TEST(PageStart, AMaximizedWindowKeepsThePageWithinTheWorkArea) {
+    const std::wstring tool = L"PageMaximized";
+    const std::wstring exe = GlimtakTest::PrepareToolCopyWithStandin(tool);
+    Child child = GlimtakTest::Launch(exe, L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(GlimtakTest::WaitUntil(
+        [&] { return IsWindowVisible(main) != FALSE && ViewWindow(main) != nullptr; }, 30000));
+    ShowWindow(main, SW_MAXIMIZE);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT view{};
+    const bool kept = GlimtakTest::WaitUntil(
+        [&] {
+            GetWindowRect(ViewWindow(main), &view);
+            return IsZoomed(main) && EqualRect(&view, &monitor.rcWork) != FALSE;
+        },
+        15000);
+    RECT window{};
+    GetWindowRect(main, &window);
+    EXPECT_TRUE(kept) << "page " << view.left << "," << view.top << "," << view.right << ","
+                      << view.bottom << " work area " << monitor.rcWork.left << ","
+                      << monitor.rcWork.top << "," << monitor.rcWork.right << ","
+                      << monitor.rcWork.bottom << " window " << window.left << "," << window.top
+                      << "," << window.right << "," << window.bottom;
+    PostMessageW(main, WM_HOST_QUIT, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
+}
