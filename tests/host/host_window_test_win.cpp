@@ -166,6 +166,47 @@ TEST(HostStart, AStartMeetingAClosingInstanceWaitsForItAndOpensItsOwnWindow) {
     UnregisterClassW(className.c_str(), GetModuleHandleW(nullptr));
 }
 
+// The receiving side of the hand-over: launch texts are taken (and the window shown) whatever
+// their length and termination; other data is ignored. Every one is answered as handled.
+TEST(HostStart, TheRunningWindowTakesLaunchTextsAndIgnoresOtherData) {
+    const std::wstring tool = L"CopyDataReceiver";
+    Child child = GlimtakTest::Launch(GlimtakTest::PrepareToolCopy(tool, true), L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 30000));
+    const wchar_t text[] = L"--gui abc";
+    const struct {
+        const char* name;
+        ULONG_PTR marker;
+        DWORD bytes;
+        const void* data;
+        bool taken;
+    } cases[] = {
+        {"terminated", 0x4D525448u, sizeof(text), text, true},
+        {"without its NUL", 0x4D525448u, 9 * sizeof(wchar_t), text, true},
+        {"odd byte count", 0x4D525448u, 7, text, true},
+        {"wrong marker", 0x12345678u, sizeof(text), text, false},
+        {"one byte", 0x4D525448u, 1, text, false},
+        {"no data", 0x4D525448u, sizeof(text), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        ShowWindow(main, SW_HIDE);
+        ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) == FALSE; }, 5000));
+        COPYDATASTRUCT data{c.marker, c.bytes, const_cast<void*>(c.data)};
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                      SMTO_ABORTIFHUNG, 10000, &answer),
+                  0)
+            << c.name;
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << c.name;
+        // The window handles the message before the send returns: shown or not, it is final.
+        EXPECT_EQ(IsWindowVisible(main) != FALSE, c.taken) << c.name;
+    }
+    PostMessageW(main, WM_HOST_QUIT, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
+}
+
 TEST(HostStart, AMutexWithoutAWindowDoesNotStopTheStart) {
     // Another instance that has no window yet: this start runs on as a normal instance.
     const std::wstring tool = L"NoWindowYet";
