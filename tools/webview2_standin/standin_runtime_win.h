@@ -59,7 +59,6 @@ private:
     void OnFrame(ScreencastFrame& frame);
 
     BrowserLaunch launch_;
-    BrowserProcess browser_;
     DevToolsConnection connection_;
     std::thread launcher_;
     std::wstring version_ = L"stand-in";
