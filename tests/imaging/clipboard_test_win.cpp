@@ -76,7 +76,8 @@ TEST(Clipboard, BusyClipboardFailsAfterRetriesAndFreesTheMemory) {
 
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, kHolderReady);
     ASSERT_NE(ready, nullptr);
-    std::wstring command = L"\"" + holder + L"\" 4000";
+    // Held far longer than the copies retry; ended by the test once they have given up.
+    std::wstring command = L"\"" + holder + L"\" 600000";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -98,9 +99,9 @@ TEST(Clipboard, BusyClipboardFailsAfterRetriesAndFreesTheMemory) {
     EXPECT_EQ(copies, 0);
     EXPECT_STREQ(message, "打开剪贴板失败");
     EXPECT_GE(elapsed, 3u * 150u) << "each copy retries for about 200 ms";
-    EXPECT_LT(elapsed, 3800u) << "the copies gave up before the holder let go";
     EXPECT_LT(after, before + 30u * 1024 * 1024) << "clipboard memory was not freed";
 
+    TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 20000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
