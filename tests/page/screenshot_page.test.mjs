@@ -103,6 +103,8 @@ test('start-up sends init and shows the stored settings under the page metadata'
       info: '',
     });
     assert.equal(await statusStyle(page), '');
+    assert.deepEqual([await page.isVisible('#shotImg'), await page.isVisible('#overlay'), await page.isVisible('#textPop')],
+      [false, false, false], 'nothing but the hint shows in the shot area');
   });
 });
 
@@ -344,6 +346,7 @@ test('a reply without a picture hides the preview; a failed reply shows its mess
       canvas: document.getElementById('overlay').hidden,
       info: document.getElementById('infoText').textContent,
     })), { hint: false, canvas: true, info: '' });
+    assert.deepEqual([await page.isVisible('#shotImg'), await page.isVisible('#shotEmpty')], [false, true]);
 
     await page.evaluate(() => {
       window.__fake.nextCapture = { ok: false, message: '' };
