@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/scoped_win.h"
+#include "host/bridge/command_runner.h"
 #include "host/host_config.h"
 #include "host/webview2/webview2_abi.h"
 #include "host/webview2/webview2_loader_win.h"
@@ -45,8 +46,12 @@ struct HostApp {
     std::wstring pageText;
     std::wstring webFolder;
 
-    // Read by the command runner's threads.
-    std::atomic<bool> runnerClosing{false};
+    // The command runner's queue, lanes and closing flag; its threads use it until the process
+    // ends.
+    CommandRunner runner;
+    // The page came from memory instead of the site under the app host (its messages then come
+    // from about:blank).
+    bool pageFromMemory = false;
 
     bool revealed = false;
     bool cloaked = false;

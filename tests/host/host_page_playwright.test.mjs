@@ -91,8 +91,13 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
     const second = spawn(wineScript, [exe, ...later], { stdio: 'ignore', env: { ...process.env, GLIMTAK_WINEPREFIX: prefix } });
     const code = await new Promise((resolve) => second.on('exit', resolve));
     assert.equal(code, 0);
+    // The first frame's launch message (with the start's own arguments) may arrive late, after
+    // the listener is in place: wait for the one that carries other arguments.
     const launch = await waitFor(
-      () => page.evaluate(() => window.__launches.find((m) => m && m.type === 'launch')),
+      () => page.evaluate(
+        (first) => window.__launches.find((m) => m && m.type === 'launch' && m.args !== first),
+        launchArgs,
+      ),
       15000,
       'the launch message',
     );
