@@ -65,6 +65,9 @@ try {
   const hotkey = [];
   for (let i = 0; i < samples; i++) {
     await sleep(600);
+    // Wine has no global key grab: its hotkeys fire while one of its windows has the X focus, as
+    // Glimtak's window has after each capture.
+    run('xdotool', ['windowfocus', '--sync', windowId]);
     const out = run('python3', [path.join(here, 'x11_key_to_pixel.py'), probe[0], probe[1], 20000]).trim();
     hotkey.push(Number(out));
     await sleep(300);

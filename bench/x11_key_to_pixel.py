@@ -53,12 +53,19 @@ def main():
     keys = [xlib.XKeysymToKeycode(display, xlib.XStringToKeysym(name))
             for name in (b"Control_L", b"Alt_L", b"s")]
     before = read_pixel()
-    start = time.perf_counter()
+    # The clock starts when the S key goes down, the moment the hotkey is complete.
+    # Key by key with a short pause, as a typist (and xdotool) would: Wine reads the modifier
+    # state of each key event.
+    start = 0.0
     for key in keys:
         xtst.XTestFakeKeyEvent(display, key, 1, 0)
+        xlib.XFlush(display)
+        start = time.perf_counter()
+        time.sleep(0.012)
     for key in reversed(keys):
         xtst.XTestFakeKeyEvent(display, key, 0, 0)
-    xlib.XFlush(display)
+        xlib.XFlush(display)
+        time.sleep(0.012)
     deadline = start + timeout_ms / 1000
     while time.perf_counter() < deadline:
         if read_pixel() != before:

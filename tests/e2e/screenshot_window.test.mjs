@@ -234,6 +234,8 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await page.evaluate(() => {
         document.getElementById('status').textContent = '';
       });
+      // Wine has no global key grab: its hotkeys fire while one of its windows has the X focus.
+      xdotool('windowfocus', '--sync', await waitForWindow('^Glimtak · 截图$'));
       xdotool('key', '--clearmodifiers', 'ctrl+alt+s');
       await page.waitForFunction((n) => window.__runTexts.filter((x) => x.startsWith('--ui capture')).length > n, before, { timeout: 30000 });
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
