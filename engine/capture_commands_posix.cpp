@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "engine/capture_commands.h"
+#include "engine/capture_options.h"
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
 
@@ -24,7 +25,9 @@ int CaptureCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 2, "截图失败");
 }
 
-int SaveCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
+int SaveCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
+    if (const char* problem = SaveRequestProblem(ReadSaveRequest(tokens, state.settings)))
+        return ErrorReply(out, capacity, 3, problem);
     return ErrorReply(out, capacity, 3, "尚未截图，无法保存");
 }
 

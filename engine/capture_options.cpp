@@ -31,6 +31,12 @@ SaveRequest ReadSaveRequest(const Tokens& tokens, const SnapSettings& settings) 
     return request;
 }
 
+const char* SaveRequestProblem(const SaveRequest& request) {
+    if (const char* problem = SaveDirProblem(request.directory))
+        return problem;
+    return TemplateProblem(request.nameTemplate);
+}
+
 std::string ReadShapesPayload(const Tokens& tokens) {
     std::string payload;
     DecodeBase64(OptionValue(tokens, u"--shapes"), payload);

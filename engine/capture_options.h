@@ -27,6 +27,10 @@ struct SaveRequest {
 
 SaveRequest ReadSaveRequest(const Tokens& tokens, const SnapSettings& settings);
 
+// Why the request's folder or template cannot be used (as SaveDirProblem and TemplateProblem
+// say), or null.
+const char* SaveRequestProblem(const SaveRequest& request);
+
 // The "--shapes" value's Base64 layer decoded; a bad character keeps what came before it.
 std::string ReadShapesPayload(const Tokens& tokens);
 

@@ -54,13 +54,17 @@ std::u16string JsonQuoteUtf8(std::string_view text) {
     return JsonQuote(Utf8ToUtf16(text));
 }
 
-void CopyReplyOut(std::u16string_view reply, char16_t* out, int capacity) {
+bool CopyReplyOut(std::u16string_view reply, char16_t* out, int capacity) {
     if (out == nullptr || capacity <= 0)
-        return;
+        return true;
     const std::size_t room = static_cast<std::size_t>(capacity) - 1;
-    const std::size_t count = reply.size() < room ? reply.size() : room;
-    reply.copy(out, count);
-    out[count] = 0;
+    // A cut reply is not JSON and may have been a success: the caller must never take it as one.
+    const bool fits = reply.size() <= room;
+    if (!fits)
+        reply = kReplyTooLong.size() <= room ? kReplyTooLong : std::u16string_view();
+    reply.copy(out, reply.size());
+    out[reply.size()] = 0;
+    return fits;
 }
 
 int OkReply(char16_t* out, int capacity, std::u16string_view payload) {
@@ -70,14 +74,12 @@ int OkReply(char16_t* out, int capacity, std::u16string_view payload) {
         reply += payload;
     }
     reply += u"}";
-    CopyReplyOut(reply, out, capacity);
-    return 0;
+    return CopyReplyOut(reply, out, capacity) ? 0 : kReplyTooLongCode;
 }
 
 int ErrorReply(char16_t* out, int capacity, int code, std::string_view message) {
     const std::u16string reply = u"{\"ok\":false,\"message\":" + JsonQuoteUtf8(message) + u"}";
-    CopyReplyOut(reply, out, capacity);
-    return code;
+    return CopyReplyOut(reply, out, capacity) ? code : kReplyTooLongCode;
 }
 
 void JsonMembers::Name(std::string_view name) {

@@ -15,14 +15,20 @@ std::u16string JsonQuote(std::u16string_view text);
 // The same for texts the engine keeps in UTF-8; invalid sequences become U+FFFD.
 std::u16string JsonQuoteUtf8(std::string_view text);
 
-// Copies reply into out: nothing for a null buffer or a capacity of 0 or less, otherwise as many
-// units as fit before a terminating 0. Truncation is silent.
-void CopyReplyOut(std::u16string_view reply, char16_t* out, int capacity);
+// What the caller gets instead of a reply that does not fit its buffer.
+inline constexpr std::u16string_view kReplyTooLong = u"{\"ok\":false,\"message\":\"回复过长\"}";
+inline constexpr int kReplyTooLongCode = 2;
 
-// {"ok":true[,payload]}; returns 0.
+// Copies reply into out with a terminating 0; nothing for a null buffer or a capacity of 0 or
+// less. A reply is never handed out cut: one that does not fit is replaced by kReplyTooLong, or
+// by the empty text when not even that fits, and the result is false.
+bool CopyReplyOut(std::u16string_view reply, char16_t* out, int capacity);
+
+// {"ok":true[,payload]}; returns 0, or kReplyTooLongCode when it did not fit.
 int OkReply(char16_t* out, int capacity, std::u16string_view payload);
 
-// {"ok":false,"message":...} with a UTF-8 message; returns code.
+// {"ok":false,"message":...} with a UTF-8 message; returns code, or kReplyTooLongCode when it did
+// not fit.
 int ErrorReply(char16_t* out, int capacity, int code, std::string_view message);
 
 // Builds a run of JSON members without braces, separated by commas.

@@ -26,6 +26,10 @@ bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs);
 // Hands a UTF-8 JSON event to the page through the host's sink, when the host has installed one.
 void PostPageEvent(std::string_view json);
 
+// The icon handle (HICON) the companion shows in the tray, null while there is none. For tests
+// that check it is freed.
+void* CompanionTrayIcon();
+
 // Stops the companion thread (removing the tray icon and hotkey) and forgets the current image.
 // Does not take EngineLock; takes ImageLock.
 void ShutdownEngine();

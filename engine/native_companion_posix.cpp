@@ -20,6 +20,10 @@ bool RunOnNativeThread(std::function<void()> job, unsigned) {
 
 void PostPageEvent(std::string_view) {}
 
+void* CompanionTrayIcon() {
+    return nullptr;
+}
+
 void ShutdownEngine() {
     ForgetCurrentImage(Engine());
 }

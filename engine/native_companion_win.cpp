@@ -29,6 +29,9 @@ enum MenuCommand : UINT { kMenuCapture = 1, kMenuShowWindow = 2, kMenuExit = 3 }
 
 using CompanionHandler = LRESULT (*)(LONG_PTR context, HWND, UINT, WPARAM, LPARAM);
 
+struct NativeCompanion;
+void StopCompanionThread(NativeCompanion& companion);
+
 // One process-wide record. The window handle is published and cleared atomically because the
 // companion thread writes it while command threads and the host's closing thread read it. The
 // tray flag and the hotkey map are touched only on the companion thread.
@@ -43,6 +46,12 @@ struct NativeCompanion {
     DWORD threadId = 0;
     bool trayAdded = false;
     std::map<int, bool> hotkeys;
+
+    // A thread still running when the process ends is stopped here, before any member is gone:
+    // a separate static teardown could run after this record was destroyed (statics end in the
+    // reverse order of their construction), and the thread's WM_DESTROY would then walk a freed
+    // hotkey map.
+    ~NativeCompanion() { StopCompanionThread(*this); }
 };
 
 NativeCompanion& Companion() {
@@ -53,6 +62,14 @@ NativeCompanion& Companion() {
 bool engineStarted = false;                       // set once under EngineLock, never cleared
 std::atomic<bool> trayAndHotkeyInstalled{false};  // set under EngineLock, cleared by ShutdownEngine
 HICON trayIcon = nullptr;                         // companion thread only
+bool trayIconOwned = false;  // loaded from our resources, so ours to destroy; else the shared one
+
+void ReleaseTrayIcon() {
+    if (trayIconOwned && trayIcon != nullptr)
+        DestroyIcon(trayIcon);
+    trayIcon = nullptr;
+    trayIconOwned = false;
+}
 
 // A job posted to the companion thread. Whoever drops the last reference closes the event and
 // frees the item, so a time-out on the posting side never frees an item still to be run.
@@ -137,7 +154,7 @@ LRESULT TrayAndHotkeyHandler(LONG_PTR, HWND window, UINT message, WPARAM wParam,
         case WM_CREATE:
             return 0;
         case WM_DESTROY:
-            trayIcon = nullptr;
+            ReleaseTrayIcon();
             return 0;
         case WM_HOTKEY:
             if (static_cast<int>(wParam) == kCaptureHotkeyId)
@@ -237,9 +254,11 @@ DWORD WINAPI CompanionThread(void* parameter) {
 
 bool InstallTrayAndHotkey() {
     NativeCompanion& companion = Companion();
+    ReleaseTrayIcon();
     trayIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
                                              MAKEINTRESOURCEW(kTrayIconResource), IMAGE_ICON, 32,
                                              32, LR_DEFAULTCOLOR));
+    trayIconOwned = trayIcon != nullptr;
     if (trayIcon == nullptr)
         trayIcon = LoadIconW(nullptr, IDI_APPLICATION);
     const HWND window = companion.window.load();
@@ -271,8 +290,7 @@ bool InstallTrayAndHotkey() {
 }
 
 // Closes the window, waits for the thread and forgets it. Used by ShutdownEngine and at exit.
-void StopCompanionThread() {
-    NativeCompanion& companion = Companion();
+void StopCompanionThread(NativeCompanion& companion) {
     if (companion.thread == nullptr)
         return;
     const HWND window = companion.window.load();
@@ -286,11 +304,6 @@ void StopCompanionThread() {
     companion.window.exchange(nullptr);
     companion.threadId = 0;
 }
-
-// Stops a companion thread still running when the process ends.
-struct CompanionTeardown {
-    ~CompanionTeardown() { StopCompanionThread(); }
-} companionTeardown;
 
 }  // namespace
 
@@ -384,8 +397,12 @@ void PostPageEvent(std::string_view json) {
     sink(WebView2ToolHost::PageEventSinkContext.load(), text.c_str());
 }
 
+void* CompanionTrayIcon() {
+    return trayIcon;
+}
+
 void ShutdownEngine() {
-    StopCompanionThread();
+    StopCompanionThread(Companion());
     trayAndHotkeyInstalled = false;
     ForgetCurrentImage(Engine());
 }

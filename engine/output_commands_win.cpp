@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
@@ -10,20 +9,24 @@
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
 #include "engine/preview_size.h"
+#include "engine/thread_com_win.h"
 #include "imaging/annotation_render.h"
 #include "imaging/clipboard_image.h"
+#include "imaging/directory_chain.h"
 #include "imaging/image_encoder.h"
 #include "imaging/output_path.h"
+#include "imaging/pixel_image_pool.h"
 
 namespace Glimtak {
 namespace {
 
 constexpr int kMessageBytes = 512;
-constexpr int kPathBytes = 520;
 
-// The page draws on the preview, so shapes arrive in the preview's pixel grid.
+// The page draws on the preview, so shapes arrive in the preview's pixel grid. The copy is drawn
+// into a spare full-size buffer when one is kept.
 bool RenderForOutput(const std::string& shapes, PixelImage& rendered, ErrorText message) {
     const PixelImage& current = CurrentImage();
+    FullSizeImages().Take(current.width, current.height, rendered);
     const PreviewSize grid = ComputePreviewSize(current.width, current.height);
     return RenderAnnotatedCopy(shapes, current, &rendered, message, grid.width, grid.height);
 }
@@ -44,22 +47,26 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
     }
     char buffer[kMessageBytes] = {};
     const ErrorText message{buffer, kMessageBytes};
-    PixelImage rendered;
+    PooledImage pooled;
+    PixelImage& rendered = pooled.image;
     if (!RenderForOutput(request.shapes, rendered, message)) {
         failure = MessageOr(buffer, "标注渲染失败");
         return false;
     }
     const std::string directory = request.directory.empty() ? DefaultSaveDir() : request.directory;
-    char outputPath[kPathBytes] = {};
+    // Room for the longest path the encoder writes: a path is refused, never cut.
+    std::string outputPath(kOutputPathBytes, '\0');
     buffer[0] = 0;
     if (!BuildOutputPath(directory.c_str(), request.nameTemplate.c_str(), request.format, 1,
-                         outputPath, kPathBytes, message)) {
+                         outputPath.data(), kOutputPathBytes, message)) {
         failure = MessageOr(buffer, "生成输出路径失败");
         return false;
     }
+    outputPath.resize(outputPath.find('\0'));
     buffer[0] = 0;
     const int quality = request.format == 1 ? request.quality : 100;
-    if (!EncodeImageFile(rendered, outputPath, request.format, quality, message)) {
+    const ScopedThreadCom com;
+    if (!EncodeImageFile(rendered, outputPath.c_str(), request.format, quality, message)) {
         failure = MessageOr(buffer, "保存图片失败");
         return false;
     }
@@ -75,12 +82,14 @@ bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::str
     }
     char buffer[kMessageBytes] = {};
     const ErrorText message{buffer, kMessageBytes};
-    PixelImage rendered;
+    PooledImage pooled;
+    PixelImage& rendered = pooled.image;
     if (!RenderForOutput(shapes, rendered, message)) {
         failure = MessageOr(buffer, "标注渲染失败");
         return false;
     }
     buffer[0] = 0;
+    const ScopedThreadCom com;
     if (!CopyImageToClipboard(rendered, message)) {
         failure = MessageOr(buffer, "复制到剪贴板失败");
         return false;
@@ -90,6 +99,8 @@ bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::str
 
 int SaveCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
     const SaveRequest request = ReadSaveRequest(tokens, state.settings);
+    if (const char* problem = SaveRequestProblem(request))
+        return ErrorReply(out, capacity, 3, problem);
     std::string path;
     std::string failure;
     if (!SaveWithAnnotations(state, request, path, failure)) {
@@ -109,13 +120,20 @@ int CopyCommand(EngineState& state, const Tokens& tokens, char16_t* out, int cap
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     const std::string folder =
         state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
-    const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
-    SHCreateDirectoryExW(nullptr, wideFolder.c_str(), nullptr);
-    // Only a folder is handed to the shell: a save directory that names a file, a program say,
-    // must never be opened or run from here.
-    const DWORD attributes = GetFileAttributesW(wideFolder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        ShellExecuteW(nullptr, L"open", wideFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The same folder rules and creation as a save, so that a folder written with forward
+    // slashes or relative to the working folder is made here exactly as a save makes it.
+    if (SaveFolderProblem(folder.c_str()) == nullptr && CreateDirectoryChain(folder.c_str())) {
+        const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
+        std::wstring fullFolder(32768, L'\0');
+        const DWORD length = GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
+        fullFolder.resize(length > 0 && length < 32768 ? length : 0);
+        // Only a folder is handed to the shell: a save directory that names a file, a program
+        // say, must never be opened or run from here.
+        const DWORD attributes = GetFileAttributesW(fullFolder.c_str());
+        if (!fullFolder.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            ShellExecuteW(nullptr, L"open", fullFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        }
     }
     return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
 }

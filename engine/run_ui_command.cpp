@@ -26,8 +26,12 @@ int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) 
     return OkReply(out, capacity, StatePayload(state));
 }
 
+// A refused folder or template changes and stores nothing.
+constexpr int kRefusedSettingsCode = 2;
+
 int ChangeSettings(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
-    ApplySettingsOptions(tokens, state.settings);
+    if (const char* problem = ApplySettingsOptions(tokens, state.settings))
+        return ErrorReply(out, capacity, kRefusedSettingsCode, problem);
     StoreSettings(state.settings);
     return OkReply(out, capacity, StatePayload(state));
 }
@@ -71,15 +75,30 @@ int Dispatch(const char16_t* args, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 2, kUnknownCommand);
 }
 
+// The runner must see a reply; this one is copied without allocating.
+int OutOfMemory(char16_t* out, int capacity) {
+    CopyReplyOut(u"{\"ok\":false,\"message\":\"内存不足\"}", out, capacity);
+    return 2;
+}
+
 }  // namespace
 
 int RunUiCommand(const char16_t* args, char16_t* out, int capacity) {
     try {
         return Dispatch(args, out, capacity);
     } catch (const std::bad_alloc&) {
-        // The runner must see a reply; this one is copied without allocating.
-        CopyReplyOut(u"{\"ok\":false,\"message\":\"内存不足\"}", out, capacity);
-        return 2;
+        return OutOfMemory(out, capacity);
+    }
+}
+
+int RunUiCommandText(std::u16string_view args, char16_t* out, int capacity) {
+    try {
+        if (args.find(u'\0') != std::u16string_view::npos)
+            return ErrorReply(out, capacity, 2, "命令含有空字符");
+        const std::u16string text(args);
+        return Dispatch(text.c_str(), out, capacity);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(out, capacity);
     }
 }
 

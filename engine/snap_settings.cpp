@@ -18,9 +18,23 @@ void ReadNumber(const char16_t* name, int& field) {
         field = static_cast<std::int32_t>(*stored);
 }
 
-void ReadText(const char16_t* name, std::string& field) {
-    if (const auto stored = ReadStoredText(name))
-        field = Utf16ToUtf8(*stored);
+// A stored text that the command would refuse (written by another program, or before these
+// limits) is read as absent, so that it cannot break every later reply or save.
+void ReadText(const char16_t* name, std::string& field,
+              const char* (*problem)(std::string_view)) {
+    if (const auto stored = ReadStoredText(name)) {
+        std::string text = Utf16ToUtf8(*stored);
+        if (problem(text) == nullptr)
+            field = std::move(text);
+    }
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 bool OptionPresent(const Tokens& tokens, std::u16string_view name) {
@@ -28,6 +42,23 @@ bool OptionPresent(const Tokens& tokens, std::u16string_view name) {
 }
 
 }  // namespace
+
+const char* SaveDirProblem(std::string_view saveDir) {
+    // Cheap first: UTF-8 never has fewer bytes than UTF-16 units.
+    if (saveDir.size() > kMaxSaveDirUnits && Utf8ToUtf16(saveDir).size() > kMaxSaveDirUnits)
+        return "保存目录过长";
+    if (HasControlCharacter(saveDir))
+        return "保存目录含有控制字符";
+    return nullptr;
+}
+
+const char* TemplateProblem(std::string_view nameTemplate) {
+    if (nameTemplate.size() > kMaxTemplateBytes)
+        return "文件名模板过长";
+    if (HasControlCharacter(nameTemplate))
+        return "文件名模板含有控制字符";
+    return nullptr;
+}
 
 void ClampSettings(SnapSettings& settings) {
     settings.mode = Clamp(settings.mode, 0, 2);
@@ -46,8 +77,8 @@ SnapSettings ReadStoredSettings() {
         settings.cursor = *cursor != 0;
     ReadNumber(u"OutputFormat", settings.format);
     ReadNumber(u"JpegQuality", settings.quality);
-    ReadText(u"SaveDir", settings.saveDir);
-    ReadText(u"FileNameTemplate", settings.nameTemplate);
+    ReadText(u"SaveDir", settings.saveDir, SaveDirProblem);
+    ReadText(u"FileNameTemplate", settings.nameTemplate, TemplateProblem);
     ClampSettings(settings);
     return settings;
 }
@@ -71,7 +102,20 @@ void StoreSettings(const SnapSettings& settings) {
     WriteStoredText(u"FileNameTemplate", Utf8ToUtf16(settings.nameTemplate));
 }
 
-void ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
+const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
+    const bool hasSaveDir = OptionPresent(tokens, u"--saveDir");
+    const bool hasTemplate = OptionPresent(tokens, u"--template");
+    const std::string saveDir = hasSaveDir ? Utf16ToUtf8(OptionValue(tokens, u"--saveDir")) : "";
+    const std::string nameTemplate =
+        hasTemplate ? Utf16ToUtf8(OptionValue(tokens, u"--template")) : "";
+    if (hasSaveDir) {
+        if (const char* problem = SaveDirProblem(saveDir))
+            return problem;
+    }
+    if (hasTemplate) {
+        if (const char* problem = TemplateProblem(nameTemplate))
+            return problem;
+    }
     if (OptionPresent(tokens, u"--mode"))
         settings.mode = ParseIntOr(OptionValue(tokens, u"--mode"), settings.mode);
     if (OptionPresent(tokens, u"--delay"))
@@ -85,11 +129,12 @@ void ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
         settings.format = ParseIntOr(OptionValue(tokens, u"--format"), settings.format);
     if (OptionPresent(tokens, u"--quality"))
         settings.quality = ParseIntOr(OptionValue(tokens, u"--quality"), settings.quality);
-    if (OptionPresent(tokens, u"--saveDir"))
-        settings.saveDir = Utf16ToUtf8(OptionValue(tokens, u"--saveDir"));
-    if (OptionPresent(tokens, u"--template"))
-        settings.nameTemplate = Utf16ToUtf8(OptionValue(tokens, u"--template"));
+    if (hasSaveDir)
+        settings.saveDir = saveDir;
+    if (hasTemplate)
+        settings.nameTemplate = nameTemplate;
     ClampSettings(settings);
+    return nullptr;
 }
 
 }  // namespace Glimtak

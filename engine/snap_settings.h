@@ -1,7 +1,9 @@
 #pragma once
 // The seven capture choices the engine persists per user.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/command_split.h"
 #include "imaging/output_path.h"
@@ -18,10 +20,21 @@ struct SnapSettings {
     std::string nameTemplate = kDefaultNameTemplate;  // UTF-8 file-name template, never empty
 };
 
+// The longest save folder the system accepts in its long-path form, in UTF-16 units.
+constexpr std::size_t kMaxSaveDirUnits = 32767;
+
+// Why a save folder or a file-name template (UTF-8) cannot be stored or used, or null when it
+// can: "保存目录过长" past kMaxSaveDirUnits, "文件名模板过长" past what naming can use
+// (kMaxTemplateBytes), "保存目录含有控制字符" / "文件名模板含有控制字符" for any character below
+// U+0020 or U+007F, which no file name can hold.
+const char* SaveDirProblem(std::string_view saveDir);
+const char* TemplateProblem(std::string_view nameTemplate);
+
 // Brings every number into its range and restores the default template when it is empty.
 void ClampSettings(SnapSettings& settings);
 
-// Reads every value that the store holds with the right type over the defaults, then clamps.
+// Reads every value that the store holds with the right type over the defaults, then clamps. A
+// stored folder or template that SaveDirProblem or TemplateProblem refuses reads as absent.
 SnapSettings ReadStoredSettings();
 
 // The first call in the process reads the store into settings; later calls return at once.
@@ -31,7 +44,8 @@ void LoadSettingsOnce(SnapSettings& settings);
 // Writes all seven values, changed or not. Failures are skipped silently.
 void StoreSettings(const SnapSettings& settings);
 
-// Applies the "settings" command's options that are present, in field order, then clamps.
-void ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings);
+// Applies the "settings" command's options that are present, in field order, then clamps. A
+// folder or template that cannot be stored changes nothing: the result is its problem, else null.
+const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings);
 
 }  // namespace Glimtak

@@ -10,8 +10,6 @@
 namespace Glimtak {
 namespace {
 
-constexpr std::size_t kMaxPathBytes = 519;
-
 bool PathExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -21,10 +19,10 @@ bool PathExists(const std::wstring& path) {
 bool CreateDirectoryChain(const char* utf8Path) {
     if (utf8Path == nullptr || *utf8Path == 0)
         return false;
-    const std::string_view full(utf8Path);
-    if (PathExists(ToWide(Utf8ToUtf16(full))))
+    // The whole path, never a cut one: a cut chain would be a folder nobody asked for.
+    const std::string_view path(utf8Path);
+    if (PathExists(ToWide(Utf8ToUtf16(path))))
         return true;
-    const std::string_view path = full.substr(0, Utf8BoundaryPrefix(full, kMaxPathBytes));
     // Separators before the fourth character belong to a drive root such as C:\ .
     for (std::size_t i = 3; i < path.size(); ++i) {
         if (path[i] == '\\' || path[i] == '/') {

@@ -1,6 +1,7 @@
 #include "imaging/output_path.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/utf_text.h"
@@ -10,11 +11,8 @@
 namespace Glimtak {
 namespace {
 
-constexpr std::size_t kMaxFolderBytes = 519;
-constexpr std::size_t kMaxTemplateBytes = 511;
 constexpr std::size_t kMaxNameBytes = 511;
 constexpr std::size_t kNameStopBytes = 504;
-constexpr std::size_t kCandidateBytes = 1024;
 constexpr int kCandidateTries = 2000;
 
 LocalClock outputClock = nullptr;
@@ -123,11 +121,26 @@ void CopyCut(const char* text, std::size_t maxBytes, char* out, std::size_t capa
     out[take] = 0;
 }
 
-void BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
-               std::size_t capacity) {
-    ExpandNameTemplate(nameTemplate, stamp, counter, name, capacity);
+std::string BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter) {
+    char name[kMaxNameBytes + 1];
+    ExpandNameTemplate(nameTemplate, stamp, counter, name, sizeof(name));
     StripImageExtension(name);
     ReplaceUnsafeNameCharacters(name);
+    return name;
+}
+
+std::string Candidate(const std::string& folder, const std::string& name, int index,
+                      const char* extension) {
+    std::string path = folder + "\\" + name;
+    if (index > 0)
+        path += "_" + std::to_string(index);
+    return path + extension;
+}
+
+// The whole path fits the encoder and the caller's buffer, or it is refused.
+bool PathFits(const std::string& path, int outCapacity) {
+    return path.size() < static_cast<std::size_t>(outCapacity) &&
+           Utf8ToUtf16(path).size() <= kMaxOutputPathUnits;
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -208,8 +221,35 @@ void ReplaceUnsafeNameCharacters(char* name) {
 bool TemplateCountsUp(const char* nameTemplate) {
     if (nameTemplate == nullptr)
         return false;
-    const std::string_view text(nameTemplate);
-    return text.find("%n") != std::string_view::npos || text.find("%N") != std::string_view::npos;
+    // Read the way the expander reads it, so that "%%n" is no counter.
+    for (std::size_t i = 0; nameTemplate[i] != 0; ++i) {
+        if (nameTemplate[i] != '%' || nameTemplate[i + 1] == 0)
+            continue;
+        if (nameTemplate[i + 1] == 'n')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+const char* SaveFolderProblem(const char* utf8Folder) {
+    if (utf8Folder == nullptr)
+        return nullptr;
+    std::string_view folder(utf8Folder);
+    // "\\?\" and "\\.\" prefixes are the system's own long-path and device forms.
+    if (folder.size() >= 4 && (folder.substr(0, 4) == "\\\\?\\" || folder.substr(0, 4) == "\\\\.\\"))
+        folder.remove_prefix(4);
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(folder[i]);
+        const bool driveColon = c == ':' && i == 1 &&
+                                ((folder[0] >= 'A' && folder[0] <= 'Z') ||
+                                 (folder[0] >= 'a' && folder[0] <= 'z'));
+        if (c < 0x20 || c == 0x7F || (c == ':' && !driveColon) ||
+            std::strchr("\"*<>?|", c) != nullptr) {
+            return "保存目录无效";
+        }
+    }
+    return nullptr;
 }
 
 bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
@@ -219,11 +259,9 @@ bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
         return false;
     out[0] = 0;
 
-    char folder[kMaxFolderBytes + 1];
-    CopyCut(saveDir != nullptr && *saveDir != 0 ? saveDir : ".", kMaxFolderBytes, folder,
-            sizeof(folder));
-    if (platform.createFolder == nullptr || !platform.createFolder(folder)) {
-        ReportError(error, "创建保存目录失败");
+    const std::string folder = saveDir != nullptr && *saveDir != 0 ? saveDir : ".";
+    if (const char* problem = SaveFolderProblem(folder.c_str())) {
+        ReportError(error, problem);
         return false;
     }
 
@@ -232,26 +270,38 @@ bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
             kMaxTemplateBytes, usedTemplate, sizeof(usedTemplate));
 
     const LocalStamp stamp = platform.now != nullptr ? platform.now() : LocalStamp{};
-    char name[kMaxNameBytes + 1];
-    BuildName(usedTemplate, stamp, counter, name, sizeof(name));
-    const bool countsUp = TemplateCountsUp(usedTemplate);
+    std::string name = BuildName(usedTemplate, stamp, counter);
+    // Counting up helps only where the counter reaches the name (a "%n" past the name's limit
+    // is dropped); otherwise busy names gain "_m", so that every candidate differs.
+    const bool countsUp = TemplateCountsUp(usedTemplate) &&
+                          BuildName(usedTemplate, stamp, counter + 1) != name;
     const char* extension = ImageExtension(format);
 
-    char candidate[kCandidateBytes];
+    // Checked before anything is created: a folder that leaves no room for the name is refused.
+    if (!PathFits(Candidate(folder, name, 0, extension), outCapacity)) {
+        ReportError(error, "保存路径过长");
+        return false;
+    }
+    if (platform.createFolder == nullptr || !platform.createFolder(folder.c_str())) {
+        ReportError(error, "创建保存目录失败");
+        return false;
+    }
+
     for (int m = 0; m < kCandidateTries; ++m) {
-        if (m == 0 || countsUp)
-            BoundedFormat(candidate, sizeof(candidate), "%s\\%s%s", folder, name, extension);
-        else
-            BoundedFormat(candidate, sizeof(candidate), "%s\\%s_%d%s", folder, name, m, extension);
-        if (platform.nameTaken != nullptr && platform.nameTaken(candidate)) {
+        const std::string candidate = Candidate(folder, name, countsUp ? 0 : m, extension);
+        if (!PathFits(candidate, outCapacity)) {
+            ReportError(error, "保存路径过长");
+            return false;
+        }
+        if (platform.nameTaken != nullptr && platform.nameTaken(candidate.c_str())) {
             if (countsUp) {
                 ++counter;
-                BuildName(usedTemplate, stamp, counter, name, sizeof(name));
+                name = BuildName(usedTemplate, stamp, counter);
             }
             continue;
         }
-        CopyCut(candidate, static_cast<std::size_t>(outCapacity) - 1, out,
-                static_cast<std::size_t>(outCapacity));
+        // The path handed out is the path that was checked, whole.
+        std::memcpy(out, candidate.c_str(), candidate.size() + 1);
         ReportSuccess(error);
         return true;
     }

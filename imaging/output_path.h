@@ -11,6 +11,15 @@ namespace Glimtak {
 
 constexpr char kDefaultNameTemplate[] = "Snap_%Y%m%d_%H%M%S";
 
+// The longest output path, in UTF-16 units, that the encoder writes: far past MAX_PATH, which the
+// manifest's long-path awareness lifts. A path that would be longer is refused, never cut.
+constexpr std::size_t kMaxOutputPathUnits = 1023;
+// A byte buffer that holds any such path in UTF-8, with its terminator.
+constexpr int kOutputPathBytes = static_cast<int>(kMaxOutputPathUnits) * 3 + 1;
+
+// Templates longer than this many bytes are more than naming can use.
+constexpr std::size_t kMaxTemplateBytes = 511;
+
 struct LocalStamp {
     int year = 0;
     int month = 0;
@@ -36,8 +45,13 @@ void StripImageExtension(char* name);
 // Replaces " * / : < > ? \ | by "_" in place.
 void ReplaceUnsafeNameCharacters(char* name);
 
-// True when the template holds "%n" or "%N": busy names then count up instead of gaining "_m".
+// True when the template holds a "%n" specifier ("%%n" is a percent sign and an n, "%N" is kept
+// as it is).
 bool TemplateCountsUp(const char* nameTemplate);
+
+// Why a save folder cannot name a folder, or null when it can: control characters, or the
+// characters " * < > ? | anywhere, or ":" other than after a drive letter ("保存目录无效").
+const char* SaveFolderProblem(const char* utf8Folder);
 
 // The platform behind BuildOutputPath, replaceable where a test needs another clock or folder.
 struct OutputPathPlatform {
@@ -48,8 +62,10 @@ struct OutputPathPlatform {
 };
 
 // Creates the save folder (saveDir, "." when null or empty) if needed and writes into out a full
-// path "folder\name.ext" that does not exist yet. False with "创建保存目录失败" or
-// "无法生成唯一文件名"; false without a message for a null or empty out buffer.
+// path "folder\name.ext" that does not exist yet: the very path that was checked, never a cut
+// one. False with "保存目录无效" or "保存路径过长" (nothing created), "创建保存目录失败" or
+// "无法生成唯一文件名"; false without a message for a null or empty out buffer. A path longer
+// than kMaxOutputPathUnits or than out can hold is too long.
 bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
                        const char* nameTemplate, int format, int counter, char* out,
                        int outCapacity, ErrorText error);

@@ -6,6 +6,7 @@
 #include "common/wide_text_win.h"
 #include "imaging/dpi.h"
 #include "imaging/overlay_layout.h"
+#include "imaging/pixel_image_pool.h"
 #include "common/scoped_win.h"
 #include "imaging/screen_capture.h"
 
@@ -393,8 +394,9 @@ void RegionOverlay::Release() {
         DeleteObject(labelFont);
     labelFont = nullptr;
     labelFontDpi = 0;
-    backBuffer.Release();
-    dimmedScreen.Release();
+    // Both are screen-sized: the next capture or overlay takes them again.
+    FullSizeImages().Give(backBuffer);
+    FullSizeImages().Give(dimmedScreen);
 }
 
 void UpdateHover(RegionOverlay& overlay, POINT clientPoint) {
@@ -427,8 +429,9 @@ bool PrepareOverlayBuffers(RegionOverlay& overlay) {
     if (screen == nullptr || !screen->IsValid())
         return false;
     PixelImage dimPixel;
-    if (!overlay.backBuffer.Create(screen->width, screen->height) ||
-        !overlay.dimmedScreen.Create(screen->width, screen->height) || !dimPixel.Create(1, 1)) {
+    PixelImagePool& pool = FullSizeImages();
+    if (!pool.Take(screen->width, screen->height, overlay.backBuffer) ||
+        !pool.Take(screen->width, screen->height, overlay.dimmedScreen) || !dimPixel.Create(1, 1)) {
         return false;
     }
     dimPixel.bits[3] = 128;  // bytes 0, 0, 0, 128: black at half alpha
@@ -508,8 +511,8 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
     overlay.running = false;
     DestroyWindow(overlay.window);
     overlay.window = nullptr;
-    overlay.backBuffer.Release();
-    overlay.dimmedScreen.Release();
+    FullSizeImages().Give(overlay.backBuffer);
+    FullSizeImages().Give(overlay.dimmedScreen);
     overlay.screen = nullptr;
     if (overlay.result.confirmed)
         *result = overlay.result;

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "engine/capture_win.h"
+#include "imaging/pixel_image_pool.h"
 #include "engine/engine_paths.h"
 #include "host/host_hooks.h"
 #include "engine/preview_size.h"
@@ -272,6 +274,33 @@ TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
     EXPECT_EQ(preview.At(preview.width / 2, preview.height / 2)[3], 255);
 }
 
+// Full-screen captures and saves draw on spare buffers instead of fresh ones; "clear" gives
+// them all back to the system.
+TEST_F(CaptureJob, CapturesReuseFullSizeBuffersAndClearReleasesThem) {
+    const auto currentBits = [] {
+        const std::lock_guard guard(Engine().imageLock);
+        return CurrentImage().bits;
+    };
+    ASSERT_EQ(RunEngine(L"--ui clear").code, 0);
+    ASSERT_EQ(FullSizeImages().SpareCount(), 0);
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 0);
+    const std::uint8_t* first = currentBits();
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_NE(currentBits(), first) << "the previous capture stays whole until the new one exists";
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1) << "the previous buffer is kept";
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_EQ(currentBits(), first) << "the third capture lands in the first one's buffer";
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1);
+
+    ASSERT_EQ(RunEngine(L"--ui copy").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1) << "the annotated copy borrows and returns";
+
+    ASSERT_EQ(RunEngine(L"--ui clear").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 0);
+    EXPECT_EQ(currentBits(), nullptr);
+}
+
 TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
     const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
         ASSERT_NE(WaitForOverlay(), nullptr);
@@ -373,6 +402,70 @@ TEST_F(CaptureJob, SaveWritesAnnotatedFilesUnderUniqueNames) {
     DeleteFolder(folder);
 }
 
+// Saves into a folder near the length that a 520-byte path buffer once cut: each save writes
+// exactly the file its reply names, with its extension, and none overwrites another. A folder
+// too long for any path fails clearly and creates nothing.
+TEST_F(CaptureJob, SavesIntoLongFoldersKeepEveryFile) {
+    const std::string root = TempFolder("glimtak-long-test");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(root)));
+    std::string folder = root;
+    while (folder.size() < 497)
+        folder += "\\长文件夹长文件夹长文件夹";
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\"";
+    std::vector<std::string> paths;
+    for (int save = 0; save < 2; ++save) {
+        const Reply reply = RunEngine(L"--ui save --format 0" + dir);
+        ASSERT_EQ(reply.code, 0) << reply.text;
+        paths.push_back(Member(reply.text, "path"));
+        EXPECT_EQ(paths.back().rfind(folder + "\\Snap_", 0), 0u) << paths.back();
+        EXPECT_EQ(paths.back().substr(paths.back().size() - 4), ".png") << paths.back();
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    for (const std::string& path : paths)
+        EXPECT_TRUE(DecodeImageFile(path).ok) << path;
+
+    const std::string tooLong = root + "\\x\\" + std::string(1100, 'y');
+    const Reply refused =
+        RunEngine(L"--ui save --format 0 --dir \"" + ToWide(Utf8ToUtf16(tooLong)) + L"\"");
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.text, "{\"ok\":false,\"message\":\"保存路径过长\"}");
+    EXPECT_EQ(GetFileAttributesW(ToWide(Utf8ToUtf16(root + "\\x")).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(root)));
+}
+
+// Runs a command on a thread of its own that ends with it, while this thread pumps its windows.
+Reply RunOnNewThread(const std::wstring& command) {
+    std::future<Reply> pending = std::async(std::launch::async, [command] {
+        return RunOnThisThread(command);
+    });
+    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        PumpMessagesFor(20);
+    return pending.get();
+}
+
+// The encoder needs COM on the thread it runs on, whichever that is: a query-lane command, a
+// caller's second thread, or a short-lived thread that did the first encode of the process.
+TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
+    const std::string folder = TempFolder("glimtak-thread-test");
+    DeleteFolder(folder);
+    const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\" --template t";
+    const Reply first = RunOnNewThread(L"--ui capture --mode 0 --delay 0");
+    ASSERT_EQ(first.code, 0) << first.text;
+    for (const wchar_t* format : {L" --format 0", L" --format 1"}) {
+        const Reply reply = RunOnNewThread(L"--ui save" + std::wstring(format) + dir);
+        EXPECT_EQ(reply.code, 0) << reply.text;
+        EXPECT_TRUE(DecodeImageFile(Member(reply.text, "path")).ok) << reply.text;
+    }
+    const Reply onWorker = RunEngine(L"--ui capture --mode 0 --delay 0");
+    EXPECT_EQ(onWorker.code, 0) << onWorker.text;
+    EXPECT_TRUE(DecodeImageFile(Member(onWorker.text, "previewDir") + "\\preview.png").ok);
+    EXPECT_EQ(RunEngine(L"--ui save" + dir).code, 0);
+    EXPECT_EQ(RunOnNewThread(L"--ui copy").code, 0);
+    DeleteFolder(folder);
+}
+
 TEST_F(CaptureJob, CopyPutsTheAnnotatedCaptureOnTheClipboard) {
     ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
     const Reply reply =
@@ -411,6 +504,41 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     EXPECT_TRUE(CloseShellFolderWindow(L"nested")) << "the folder was not shown";
     RunEngine(L"--ui settings --saveDir \"\"");
     DeleteFolder(folder);
+}
+
+// "opendir" makes and shows the folder as "save" would write into it, however it is written.
+TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    const std::string temp = TempFolder("glimtak-open-any");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
+    std::string forward = temp + "/fwd/slashed";
+    const struct {
+        std::string saveDir;
+        std::string made;
+        std::wstring title;
+    } cases[] = {
+        {forward, temp + "\\fwd\\slashed", L"slashed"},
+        {"glimtak-open-any-rel\\relative", Utf16ToUtf8(FromWide(current)) +
+                                                 "\\glimtak-open-any-rel\\relative",
+         L"relative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveDir);
+        ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"")
+                      .code,
+                  0);
+        const Reply open = RunEngine(L"--ui opendir");
+        EXPECT_EQ(open.code, 0);
+        EXPECT_EQ(Member(open.text, "dir"), c.saveDir);
+        const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(c.made)).c_str());
+        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_TRUE(CloseShellFolderWindow(c.title)) << "the folder was not shown";
+    }
+    RunEngine(L"--ui settings --saveDir \"\"");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
+    std::filesystem::remove_all(std::wstring(current) + L"\\glimtak-open-any-rel");
 }
 
 TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {

@@ -99,8 +99,15 @@ TEST_F(Companion, TrayMenuCaptureReachesThePage) {
 
 TEST_F(Companion, ShutdownRemovesTheIconAndFreesTheHotkey) {
     const HWND companion = CompanionWindows().at(0);
+    const auto icon = static_cast<HICON>(CompanionTrayIcon());
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
     std::wstring reply(64, L'\0');
     EXPECT_EQ(RunUiCommand(L"--ui shutdown", reply.data(), 64), 0);
+    EXPECT_EQ(CompanionTrayIcon(), nullptr);
+    EXPECT_FALSE(GetIconInfo(icon, &info)) << "the icon loaded for the tray is destroyed";
     EXPECT_EQ(std::wstring(reply.c_str()), L"{\"ok\":true}");
     EXPECT_TRUE(CompanionWindows().empty());
     EXPECT_FALSE(TrayIconExists(companion));

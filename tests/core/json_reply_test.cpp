@@ -39,32 +39,46 @@ TEST(JsonReply, SuccessAndFailureShapes) {
     EXPECT_EQ(std::u16string(out), u"{\"ok\":false,\"message\":\"保存失败\\u001F\"}");
 }
 
-TEST(JsonReply, CopyOutHonoursTheCapacity) {
+TEST(JsonReply, AReplyThatDoesNotFitIsNeverHandedOutCut) {
     const std::u16string reply = u"{\"ok\":true}";  // 11 units
     const int length = static_cast<int>(reply.size());
+    const int tooLong = static_cast<int>(kReplyTooLong.size());
     const struct {
         int capacity;
         std::u16string expected;
+        bool fits;
     } cases[] = {
-        {1, u""},
-        {2, u"{"},
-        {length, reply.substr(0, reply.size() - 1)},
-        {length + 1, reply},
-        {length + 20, reply},
+        {1, u"", false},
+        {2, u"", false},
+        {length, u"", false},
+        {length + 1, reply, true},
+        {length + 20, reply, true},
     };
     for (const auto& c : cases) {
         char16_t out[64];
         std::fill(std::begin(out), std::end(out), u'#');
-        CopyReplyOut(reply, out, c.capacity);
+        EXPECT_EQ(CopyReplyOut(reply, out, c.capacity), c.fits) << "capacity " << c.capacity;
         EXPECT_EQ(std::u16string(out), c.expected) << "capacity " << c.capacity;
         for (int i = c.capacity; i < 64; ++i)
             ASSERT_EQ(out[i], u'#') << "capacity " << c.capacity;
     }
 
+    // Where the short message fits, it replaces the reply, with its own code.
+    const std::u16string longReply = u"{\"ok\":true,\"x\":\"" + std::u16string(100, u'y') + u"\"}";
+    std::u16string out(static_cast<std::size_t>(tooLong) + 1, u'#');
+    EXPECT_FALSE(CopyReplyOut(longReply, out.data(), tooLong + 1));
+    EXPECT_EQ(std::u16string(out.c_str()), kReplyTooLong);
+    EXPECT_EQ(OkReply(out.data(), tooLong + 1, u"\"x\":\"" + std::u16string(100, u'y') + u"\""),
+              kReplyTooLongCode);
+    EXPECT_EQ(std::u16string(out.c_str()), kReplyTooLong);
+    EXPECT_EQ(ErrorReply(out.data(), tooLong + 1, 3, std::string(100, 'm')), kReplyTooLongCode);
+    EXPECT_EQ(std::u16string(out.c_str()), kReplyTooLong);
+    EXPECT_EQ(ErrorReply(out.data(), tooLong + 1, 3, "m"), 3);
+
     char16_t untouched[4] = {u'#', u'#', u'#', u'#'};
-    CopyReplyOut(reply, untouched, 0);
-    CopyReplyOut(reply, untouched, -5);
-    CopyReplyOut(reply, nullptr, 10);
+    EXPECT_TRUE(CopyReplyOut(reply, untouched, 0));
+    EXPECT_TRUE(CopyReplyOut(reply, untouched, -5));
+    EXPECT_TRUE(CopyReplyOut(reply, nullptr, 10));
     EXPECT_EQ(std::u16string(untouched, 4), u"####");
 }
 

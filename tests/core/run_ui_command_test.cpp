@@ -83,17 +83,88 @@ TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {
 
     reply = RunCommand(
         u"--ui settings --MODE 0 --delay --mode --cursor 0 --saveDir \"D:\\截图 \\\"x\\\"\" "
-        u"--template \"a\tb\"");
+        u"--template \"a\\b\"");
     EXPECT_EQ(reply.code, 0);
     // "--mode" became the delay's value, so the delay kept 60; the mode was still found.
-    EXPECT_EQ(reply.text, ExpectedState(0, 60, false, 0, 1, "D:\\截图 \"x\"", "a\tb"));
+    EXPECT_EQ(reply.text, ExpectedState(0, 60, false, 0, 1, "D:\\截图 \"x\"", "a\\b"));
 
     reply = RunCommand(u"--ui state");
-    EXPECT_EQ(reply.text, ExpectedState(0, 60, false, 0, 1, "D:\\截图 \"x\"", "a\tb"));
+    EXPECT_EQ(reply.text, ExpectedState(0, 60, false, 0, 1, "D:\\截图 \"x\"", "a\\b"));
     EXPECT_EQ(RunCommand(u"--ui init").text, reply.text);
 
     reply = RunCommand(u"--ui settings --cursor words --delay 12abc --quality 101 --format 1");
-    EXPECT_EQ(reply.text, ExpectedState(0, 12, true, 1, 100, "D:\\截图 \"x\"", "a\tb"));
+    EXPECT_EQ(reply.text, ExpectedState(0, 12, true, 1, 100, "D:\\截图 \"x\"", "a\\b"));
+}
+
+// Folders and templates that would break every later reply or save are refused whole: nothing
+// changes, nothing is stored, and later replies stay complete JSON.
+TEST(RunUiCommand, SettingsRefuseTextsThatCannotBeStored) {
+    const std::u16string before = RunCommand(u"--ui settings --delay 5 --saveDir \"\"").text;
+    const struct {
+        std::u16string options;
+        const char* message;
+    } cases[] = {
+        {u"--template " + std::u16string(300000, u'T'), "文件名模板过长"},
+        {u"--template " + std::u16string(512, u'T'), "文件名模板过长"},
+        {u"--saveDir C:\\" + std::u16string(32765, u'd'), "保存目录过长"},
+        {u"--saveDir \"a\tb\"", "保存目录含有控制字符"},
+        {u"--saveDir \"a\x7F\"", "保存目录含有控制字符"},
+        {u"--template \"x\x1Fy\"", "文件名模板含有控制字符"},
+        {u"--delay 9 --template \"\r\"", "文件名模板含有控制字符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Reply reply = RunCommand((u"--ui settings " + c.options).c_str());
+        EXPECT_EQ(reply.code, 2);
+        EXPECT_EQ(reply.text, u"{\"ok\":false,\"message\":" + JsonQuoteUtf8(c.message) + u"}");
+        EXPECT_EQ(RunCommand(u"--ui state").text, before);
+    }
+    // At the limits the texts are taken.
+    const std::u16string longest = u"C:\\" + std::u16string(32764, u'd');
+    const Reply folder = RunCommand((u"--ui settings --saveDir " + longest).c_str());
+    EXPECT_EQ(folder.code, 0);
+    EXPECT_NE(folder.text.find(u"\"saveDir\":\"C:\\\\ddd"), std::u16string::npos);
+    const Reply nameTemplate =
+        RunCommand((u"--ui settings --template " + std::u16string(511, u'T')).c_str());
+    EXPECT_EQ(nameTemplate.code, 0);
+    RunCommand(u"--ui settings --saveDir \"\" --template \"\"");
+}
+
+TEST(RunUiCommand, SaveRefusesFoldersAndTemplatesThatCannotBeUsed) {
+    const Reply reply = RunCommand(u"--ui save --dir \"a\nb\"");
+    EXPECT_EQ(reply.code, 3);
+    EXPECT_EQ(reply.text, u"{\"ok\":false,\"message\":\"保存目录含有控制字符\"}");
+    EXPECT_EQ(RunCommand((u"--ui save --template " + std::u16string(600, u't')).c_str()).text,
+              u"{\"ok\":false,\"message\":\"文件名模板过长\"}");
+}
+
+// A reply that does not fit the caller's buffer is never handed out cut, and never as a success.
+TEST(RunUiCommand, RepliesThatDoNotFitFailWithCode2) {
+    const std::u16string whole = RunCommand(u"--ui state").text;
+    const int fits = static_cast<int>(whole.size()) + 1;
+    for (const int capacity : {fits - 1, 100, static_cast<int>(kReplyTooLong.size()) + 1}) {
+        std::u16string out(static_cast<std::size_t>(capacity) + 1, u'#');
+        EXPECT_EQ(RunUiCommand(u"--ui state", out.data(), capacity), 2) << capacity;
+        EXPECT_EQ(std::u16string(out.c_str()), kReplyTooLong) << capacity;
+        EXPECT_EQ(out[static_cast<std::size_t>(capacity)], u'#');
+    }
+    std::u16string out(static_cast<std::size_t>(fits), u'#');
+    EXPECT_EQ(RunUiCommand(u"--ui state", out.data(), fits), 0);
+    EXPECT_EQ(std::u16string(out.c_str()), whole);
+    char16_t tiny[8];
+    EXPECT_EQ(RunUiCommand(u"--ui state", tiny, 8), 2);
+    EXPECT_EQ(tiny[0], 0);
+}
+
+TEST(RunUiCommand, AnEmbeddedNulIsRefusedWhereTheTextCarriesItsLength) {
+    const std::u16string before = RunCommand(u"--ui state").text;
+    const std::u16string text(u"--ui settings --delay 7\0 --saveDir x", 36);
+    std::u16string out(262144, u'\0');
+    EXPECT_EQ(RunUiCommandText(text, out.data(), static_cast<int>(out.size())), 2);
+    EXPECT_EQ(std::u16string(out.c_str()), u"{\"ok\":false,\"message\":\"命令含有空字符\"}");
+    EXPECT_EQ(RunCommand(u"--ui state").text, before) << "nothing of it ran";
+    EXPECT_EQ(RunUiCommandText(u"--ui state", out.data(), static_cast<int>(out.size())), 0);
+    EXPECT_EQ(std::u16string(out.c_str()), before);
 }
 
 TEST(RunUiCommand, SaveAndCopyWithoutACaptureAnswerWithCode3) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf_text.h"
+#include "engine/settings_store.h"
+
 namespace Glimtak {
 namespace {
 
@@ -60,6 +63,42 @@ TEST(SnapSettings, AbsentOptionsLeaveFieldsAndMalformedNumbersKeepThem) {
                          settings);
     EXPECT_EQ(settings.saveDir, "");
     EXPECT_EQ(settings.nameTemplate, "--saveDir");
+}
+
+// Stored texts that the "settings" command would refuse, written there by another program or an
+// older version, read as absent instead of breaking every later reply or save.
+TEST(SnapSettings, StoredTextsThatCannotBeUsedReadAsAbsent) {
+    const struct {
+        std::u16string saveDir;
+        std::u16string nameTemplate;
+        bool taken;
+    } cases[] = {
+        {u"D:\\out", u"x_%H", true},
+        {u"D:\\" + std::u16string(40000, u'o'), std::u16string(300000, u'T'), false},
+        {u"D:\\a\tb", u"x\ny", false},
+    };
+    for (const auto& c : cases) {
+        WriteStoredText(u"SaveDir", c.saveDir);
+        WriteStoredText(u"FileNameTemplate", c.nameTemplate);
+        const SnapSettings settings = ReadStoredSettings();
+        EXPECT_EQ(settings.saveDir, c.taken ? Utf16ToUtf8(c.saveDir) : "");
+        EXPECT_EQ(settings.nameTemplate,
+                  c.taken ? Utf16ToUtf8(c.nameTemplate) : std::string(kDefaultNameTemplate));
+    }
+    WriteStoredText(u"SaveDir", u"");
+    WriteStoredText(u"FileNameTemplate", Utf8ToUtf16(kDefaultNameTemplate));
+}
+
+TEST(SnapSettings, ARefusedTextChangesNothing) {
+    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H"};
+    EXPECT_STREQ(ApplySettingsOptions({u"--ui", u"settings", u"--delay", u"3", u"--template",
+                                       u"a\x01"},
+                                      settings),
+                 "文件名模板含有控制字符");
+    EXPECT_EQ(settings.delay, 10);
+    EXPECT_EQ(settings.nameTemplate, "x_%H");
+    EXPECT_EQ(ApplySettingsOptions({u"--ui", u"settings", u"--delay", u"3"}, settings), nullptr);
+    EXPECT_EQ(settings.delay, 3);
 }
 
 }  // namespace

@@ -20,11 +20,19 @@ std::set<std::string>& Taken() {
     return names;
 }
 bool folderCreatable = true;
+std::string lastChecked;
+int foldersCreated = 0;
 
 OutputPathPlatform FakePlatform() {
     OutputPathPlatform platform;
-    platform.createFolder = [](const char*) { return folderCreatable; };
-    platform.nameTaken = [](const char* path) { return Taken().count(path) > 0; };
+    platform.createFolder = [](const char*) {
+        ++foldersCreated;
+        return folderCreatable;
+    };
+    platform.nameTaken = [](const char* path) {
+        lastChecked = path;
+        return Taken().count(path) > 0;
+    };
     platform.now = [] { return kStamp; };
     return platform;
 }
@@ -34,6 +42,8 @@ protected:
     void SetUp() override {
         Taken().clear();
         folderCreatable = true;
+        lastChecked.clear();
+        foldersCreated = 0;
     }
     std::string Build(const char* folder, const char* nameTemplate, int format, int counter = 1) {
         char out[520] = "stale";
@@ -68,6 +78,7 @@ TEST_F(OutputPath, NamesFromTemplates) {
         {"pic.jpeg.png", 1, "dir\\pic.jpeg.jpg"},
         {"pic.Bmp", 0, "dir\\pic.png"},
         {"%N", 0, "dir\\%N.png"},
+        {"%%n", 0, "dir\\%n.png"},
         {"截图_%Y", 0, "dir\\截图_2024.png"},
         {"%截", 0, "dir\\%截.png"},
         {"99", 99, "dir\\99.png"},
@@ -96,11 +107,29 @@ TEST_F(OutputPath, CounterModeCountsUp) {
     EXPECT_EQ(Build("d", "shot_%n", 0), "d\\shot_3.png");
     Taken() = {"d\\n5.jpg"};
     EXPECT_EQ(Build("d", "n%n", 1, 5), "d\\n6.jpg");
-    // %N turns counter mode on but is itself kept.
-    Taken() = {"d\\x%N.png"};
-    EXPECT_EQ(Build("d", "x%N", 0), "") << "every candidate has the same name";
-    EXPECT_FALSE(ok_);
-    EXPECT_EQ(message_, "无法生成唯一文件名");
+}
+
+TEST_F(OutputPath, TemplatesWhoseCounterNeverReachesTheNameStillFindAFreeName) {
+    // "%N" is kept as it is and "%%n" is a percent sign and an n: no counter reaches these
+    // names, and a "%n" past the name's limit is dropped, so busy names gain an index instead.
+    const std::string longPrefix(505, 'p');
+    const struct {
+        std::string nameTemplate;
+        std::string name;
+    } cases[] = {{"x%N", "x%N"}, {"y%%n", "y%n"}, {longPrefix + "%n", std::string(504, 'p')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nameTemplate);
+        Taken() = {"d\\" + c.name + ".png"};
+        EXPECT_EQ(Build("d", c.nameTemplate.c_str(), 0), "d\\" + c.name + "_1.png");
+        EXPECT_TRUE(ok_) << message_;
+        Taken().insert("d\\" + c.name + "_1.png");
+        EXPECT_EQ(Build("d", c.nameTemplate.c_str(), 0), "d\\" + c.name + "_2.png");
+    }
+    EXPECT_TRUE(TemplateCountsUp("a%n"));
+    EXPECT_TRUE(TemplateCountsUp("%%%n"));
+    EXPECT_FALSE(TemplateCountsUp("a%%n"));
+    EXPECT_FALSE(TemplateCountsUp("a%N"));
+    EXPECT_FALSE(TemplateCountsUp(nullptr));
 }
 
 TEST_F(OutputPath, AllCandidatesBusy) {
@@ -131,12 +160,72 @@ TEST_F(OutputPath, NoBufferNoMessage) {
     EXPECT_STREQ(message, "stale");
 }
 
-TEST_F(OutputPath, ResultCutToTheCallersBufferAtACharacter) {
-    char out[10];
-    ASSERT_TRUE(
-        BuildOutputPathOn(FakePlatform(), "d", "截图截图", 0, 1, out, sizeof(out), {nullptr, 0}));
-    // "d\" and two three-byte characters fit in 9 bytes; the third would be split.
-    EXPECT_STREQ(out, "d\\截图");
+TEST_F(OutputPath, APathThatDoesNotFitIsRefusedNeverCut) {
+    char out[10] = "stale";
+    char message[64] = "";
+    EXPECT_FALSE(BuildOutputPathOn(FakePlatform(), "d", "截图截图", 0, 1, out, sizeof(out),
+                                   {message, sizeof(message)}));
+    EXPECT_STREQ(out, "");
+    EXPECT_STREQ(message, "保存路径过长");
+    EXPECT_EQ(foldersCreated, 0) << "nothing is created for a path that cannot be built";
+}
+
+// A folder long enough that a 520-byte buffer once cut its saves: the path handed out is the
+// path that was checked, whole, with its extension; or the save is refused.
+TEST_F(OutputPath, LongFoldersGiveWholeCheckedPaths) {
+    std::string folder = "D:";
+    while (folder.size() < 490)
+        folder += "\\长长长长长长长长";
+    ASSERT_GT(folder.size(), 480u);
+    std::string out(kOutputPathBytes, '#');
+    char message[64] = "";
+    for (int save = 0; save < 3; ++save) {
+        ASSERT_TRUE(BuildOutputPathOn(FakePlatform(), folder.c_str(), nullptr, 0, 1, out.data(),
+                                      kOutputPathBytes, {message, sizeof(message)}))
+            << message;
+        const std::string path = out.c_str();
+        EXPECT_EQ(path, lastChecked);
+        EXPECT_EQ(path.rfind(folder + "\\Snap_20240102_030405", 0), 0u);
+        EXPECT_EQ(path.substr(path.size() - 4), ".png");
+        EXPECT_EQ(Taken().count(path), 0u) << "a later save never lands on an earlier one";
+        Taken().insert(path);
+    }
+    EXPECT_EQ(Build(folder.c_str(), nullptr, 0), "") << "520 bytes cannot hold it";
+    EXPECT_FALSE(ok_);
+    EXPECT_EQ(message_, "保存路径过长");
+}
+
+TEST_F(OutputPath, FoldersPastTheLongestPathAreRefusedBeforeAnythingIsMade) {
+    // 1,018 units of folder leave no room for "\n.png" within 1,023.
+    const std::string folder = "C:\\" + std::string(kMaxOutputPathUnits - 3 - 5, 'f');
+    std::string out(kOutputPathBytes, '#');
+    char message[64] = "";
+    EXPECT_FALSE(BuildOutputPathOn(FakePlatform(), folder.c_str(), "n", 0, 1, out.data(),
+                                   kOutputPathBytes, {message, sizeof(message)}));
+    EXPECT_STREQ(message, "保存路径过长");
+    EXPECT_EQ(foldersCreated, 0);
+    EXPECT_STREQ(out.c_str(), "");
+    // One unit shorter fits exactly.
+    const std::string fits = folder.substr(0, folder.size() - 1);
+    ASSERT_TRUE(BuildOutputPathOn(FakePlatform(), fits.c_str(), "n", 0, 1, out.data(),
+                                  kOutputPathBytes, {message, sizeof(message)}));
+    EXPECT_EQ(std::string(out.c_str()).size(), kMaxOutputPathUnits);
+}
+
+TEST_F(OutputPath, FoldersThatCannotNameAFolderAreRefused) {
+    const char* bad[] = {"d\\a\tb", "d\\x\x7F", "d\\a*b", "d\\a?", "C:\\a<b>", "d:\\x:y",
+                         "\"q\"", "a|b", "ab:c"};
+    for (const char* folder : bad) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Build(folder, "n", 0), "");
+        EXPECT_EQ(message_, "保存目录无效");
+        EXPECT_EQ(foldersCreated, 0);
+    }
+    const char* good[] = {"C:\\截图\\a b", "\\\\?\\C:\\x", "\\\\server\\share", "rel/a/b", "z:"};
+    for (const char* folder : good) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Build(folder, "n", 0), std::string(folder) + "\\n.png");
+    }
 }
 
 // Counts the bytes of the name part of a built path (between the separator and ".png").
@@ -172,12 +261,12 @@ TEST_F(OutputPath, LongTemplatesStopAtACharacterBoundary) {
     const std::string cut = NamePart(Build("d", tail.c_str(), 0));
     EXPECT_EQ(cut, std::string(504, 'c'));
 
+    // A folder is never cut.
     const std::string folder(600, 'f');
     char out[1100];
     ASSERT_TRUE(BuildOutputPathOn(FakePlatform(), folder.c_str(), "n", 0, 1, out, sizeof(out),
                                   {nullptr, 0}));
-    EXPECT_EQ(std::string(out), std::string(519, 'f') + "\\n.png") << "the folder is cut";
-    EXPECT_EQ(Build(folder.c_str(), "n", 0), std::string(519, 'f')) << "the result is cut";
+    EXPECT_EQ(std::string(out), folder + "\\n.png");
 }
 
 TEST(OutputName, HostileTemplatesKeepValidUtf8) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/scoped_win.h"
@@ -164,9 +165,10 @@ TEST_F(SettingsRegistry, EverySettingsCommandRewritesAllSevenValues) {
 struct ProcessResult {
     DWORD exitCode = 0xFFFFFFFF;
     std::string output;
+    bool exited = false;
 };
 
-ProcessResult RunEngineConsole(const std::wstring& arguments) {
+ProcessResult RunEngineConsole(const std::wstring& arguments, const std::string& input = "") {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring console(self);
@@ -191,6 +193,18 @@ ProcessResult RunEngineConsole(const std::wstring& arguments) {
     startup.hStdOutput = writeEnd.Get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    ScopedKernelHandle inputRead;
+    ScopedKernelHandle inputWrite;
+    if (!input.empty()) {
+        HANDLE inRead = nullptr;
+        HANDLE inWrite = nullptr;
+        if (!CreatePipe(&inRead, &inWrite, &inherit, 0))
+            return result;
+        inputRead.Reset(inRead);
+        inputWrite.Reset(inWrite);
+        SetHandleInformation(inputWrite.Get(), HANDLE_FLAG_INHERIT, 0);
+        startup.hStdInput = inputRead.Get();
+    }
     std::wstring commandLine = L"\"" + console + L"\" " + arguments;
     // Wine under load now and then refuses a process start it takes a moment later.
     PROCESS_INFORMATION info{};
@@ -206,12 +220,30 @@ ProcessResult RunEngineConsole(const std::wstring& arguments) {
     const ScopedKernelHandle process(info.hProcess);
     const ScopedKernelHandle thread(info.hThread);
     writeEnd.Reset();  // so the read ends when the child exits
+    std::thread writer;
+    if (!input.empty()) {
+        inputRead.Reset();
+        // A pipe buffer takes far less than the longest input: write from a thread of its own.
+        writer = std::thread([&inputWrite, &input] {
+            DWORD put = 0;
+            for (std::size_t at = 0; at < input.size(); at += put) {
+                if (!WriteFile(inputWrite.Get(), input.data() + at,
+                               static_cast<DWORD>(input.size() - at), &put, nullptr))
+                    break;
+            }
+            inputWrite.Reset();
+        });
+    }
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(readEnd.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) {
         result.output.append(chunk, got);
     }
-    WaitForSingleObject(process.Get(), 30000);
+    if (writer.joinable())
+        writer.join();
+    // A process that never ends keeps its output open, so a hang stops at the read above and the
+    // test's own time-out reports it.
+    result.exited = WaitForSingleObject(process.Get(), 60000) == WAIT_OBJECT_0;
     GetExitCodeProcess(process.Get(), &result.exitCode);
     return result;
 }
@@ -228,6 +260,25 @@ TEST_F(SettingsRegistry, ASecondProcessSeesWhatTheFirstStored) {
     EXPECT_NE(second.output.find(settings), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\n{\"ok\":false,\"message\":\"未知命令\"}\n"), std::string::npos)
         << second.output;
+}
+
+// A process that ends without the "shutdown" command stops its companion thread on the way out;
+// an earlier teardown order let it walk freed memory there and hang.
+TEST_F(SettingsRegistry, TheEngineProcessExitsWithoutShutdown) {
+    const struct {
+        std::wstring arguments;
+        DWORD exitCode;
+    } cases[] = {
+        {L"\"--ui state\"", 0},
+        {L"\"--ui settings --template " + std::wstring(2000, L'T') + L"\"", 2},
+        {L"\"--ui state\" \"--ui clear\" \"--ui copy\"", 3},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunEngineConsole(c.arguments);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(run.output.rfind("{\"ok\":", 0), 0u) << run.output;
+    }
 }
 
 }  // namespace
