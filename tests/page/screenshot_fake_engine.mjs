@@ -286,41 +286,6 @@ function installFakeHost() {
   window.__toolLaunchArgs = '';
 }
 
-// Until the real bridge script is in web/app.js, the few toolHost calls the page makes.
-const minimalBridge = `
-;(function () {
-  const view = window.chrome && window.chrome.webview;
-  if (!view || window.toolHost) return;
-  let seq = 0;
-  const pending = new Map();
-  view.addEventListener('message', (event) => {
-    const m = event.data;
-    if (!m) return;
-    if (m.id && pending.has(m.id)) {
-      const done = pending.get(m.id);
-      pending.delete(m.id);
-      done(m);
-    } else if (m.type === 'drop') {
-      window.dispatchEvent(new CustomEvent('toolhost:drop', { detail: m.paths || [] }));
-    } else if (!m.id) {
-      window.dispatchEvent(new CustomEvent('toolhost:event', { detail: m }));
-    }
-  });
-  const request = (prefix, data) => new Promise((resolve) => {
-    const id = prefix + ++seq;
-    pending.set(id, resolve);
-    view.postMessage(JSON.stringify({ ...data, id }));
-  });
-  window.toolHost = {
-    run: (args, opts = {}) => request('h', { type: 'run', args: args == null ? '' : String(args), lane: opts.lane || 'control', timeoutMs: opts.timeoutMs || 0 }),
-    mapFolder: (p) => request('x', { type: 'mapFolder', path: p || '' }),
-    pickFolder: (o = {}) => request('p', { type: 'pick', mode: 'folder', filter: o.filter || '', title: o.title || '', defaultName: o.defaultName || '' }),
-    onEvent: (cb) => window.addEventListener('toolhost:event', (e) => cb(e.detail)),
-    onDrop: (cb) => window.addEventListener('toolhost:drop', (e) => cb(e.detail)),
-  };
-})();
-`;
-
 // Serves web/ under https://app.test/ and previews under https://media.test/, then opens the page
 // with the fake host. viewport: { width, height }.
 export async function openPage(browser, { viewport = { width: 1180, height: 820 } } = {}) {
@@ -331,12 +296,10 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
     const file = path.join(web, path.basename(name));
     if (!fs.existsSync(file)) return route.fulfill({ status: 404, body: '' });
     const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-    let body = fs.readFileSync(file);
-    if (name === 'app.js' && !body.includes('toolHost')) body = Buffer.concat([body, Buffer.from(minimalBridge)]);
     return route.fulfill({
       status: 200,
       contentType: `${types[path.extname(file)]}; charset=utf-8`,
-      body,
+      body: fs.readFileSync(file),
     });
   });
   await context.route('https://media.test/**', (route) => {
