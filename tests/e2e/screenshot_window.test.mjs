@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { sleep, waitFor } from '../support/wait.mjs';
+import { sleep } from '../support/wait.mjs';
 import { start, stop } from '../support/glimtak_session.mjs';
 import {
   canvasGeometry, clipboardImage, decodeImage, dosPath, drawOnCanvas, linuxPath, near, pixel,
@@ -37,6 +37,7 @@ async function save(page, { format, template, dir }) {
   }, [dir, template]);
   await page.evaluate(() => {
     document.getElementById('lastPath').textContent = '';
+    document.getElementById('status').textContent = '';
   });
   await page.click('#bSave');
   await waitForStatus(page, '已保存');
@@ -184,6 +185,7 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await sleep(500);
       await realDrag([250, 150], [650, 450]);
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
+      await waitForNoWindow('^选区$');
       await waitForPreview(page);
       assert.equal(await info(page), '图像 400 × 300 · 标注 0 个');
       const region = decodeImage(await save(page, { format: 2, template: 'region', dir: dosPath(out) }));
@@ -199,8 +201,10 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await drawOnCanvas(page, g, [20, 20], [200, 150]);
       assert.equal(await info(page), '图像 400 × 300 · 标注 1 个');
       await page.click('#bShot');
-      await waitForWindow('^选区$');
+      const overlay = await waitForWindow('^选区$');
       await sleep(500);
+      xdotool('mousemove', 960, 540);
+      xdotool('windowfocus', '--sync', overlay);
       xdotool('key', 'Escape');
       await waitForStatus(page, '已取消', 30000);
       assert.deepEqual(await statusOf(page), { text: '已取消', error: false });
@@ -257,18 +261,18 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
     });
 
     await t.test('the browse button picks a folder', async () => {
-      const folder = path.join(scratch, 'picked');
-      fs.mkdirSync(folder, { recursive: true });
+      // The dialog starts on C: and refuses a colon in what is typed, so the folder lives there.
+      fs.mkdirSync(linuxPath('C:\\glimtak_e2e_picked'), { recursive: true });
       await page.click('#bBrowse');
       const dialog = await waitForWindow('^选择截图保存目录$');
-      xdotool('windowactivate', '--sync', dialog);
-      await sleep(500);
-      xdotool('type', '--delay', '20', dosPath(folder));
+      await sleep(800); // the dialog fills its lists before it takes keys
+      xdotool('windowfocus', '--sync', dialog);
+      xdotool('key', 'End', 'shift+Home', 'Delete');
+      xdotool('type', '--delay', '15', '\\glimtak_e2e_picked');
+      await sleep(300);
       xdotool('key', 'Return');
-      await sleep(800);
-      if (spawnCheck('^选择截图保存目录$')) xdotool('key', 'Return');
       await waitForStatus(page, '保存目录已更新', 30000);
-      assert.equal(await page.evaluate(() => document.getElementById('saveDir').value), dosPath(folder));
+      assert.equal(await page.evaluate(() => document.getElementById('saveDir').value), 'C:\\glimtak_e2e_picked');
     });
 
     await t.test('texts with spaces, quotes, a trailing backslash and Chinese survive settings and a restart', async () => {
@@ -288,13 +292,3 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
     backdrop.stop();
   }
 });
-
-function spawnCheck(name) {
-  try {
-    xdotool('search', '--onlyvisible', '--name', name);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
