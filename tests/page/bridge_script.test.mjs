@@ -15,6 +15,7 @@ import {
   pageErrors,
   posts,
   requests,
+  stillClock,
   toolPage,
 } from './fake_host.mjs';
 
@@ -61,7 +62,7 @@ async function postedBy(page, method, args) {
   return { posted: text.startsWith('{') ? JSON.parse(text) : text, returned };
 }
 
-describe('requests', () => {
+describe('requests', { concurrency: true }, () => {
   test('every toolHost method posts its message, with one id counter for all kinds', async () => {
     await withPage({}, async (page) => {
       // Ids count across kinds: the counter starts at 1 and is shared.
@@ -139,7 +140,7 @@ describe('requests', () => {
   });
 });
 
-describe('replies and host messages', () => {
+describe('replies and host messages', { concurrency: true }, () => {
   test('each reply type resolves the request with the same id with the message itself', async () => {
     await withPage({}, async (page) => {
       const cases = [
@@ -206,8 +207,7 @@ describe('replies and host messages', () => {
   });
 
   test('a client time-out resolves with -3 "执行超时" and the later reply is dropped', async () => {
-    await withPage({ beforeNavigate: (page) => page.clock.install({ time: 0 }) }, async (page) => {
-      await page.clock.pauseAt(1000);
+    await withPage({ beforeNavigate: stillClock }, async (page) => {
       await page.evaluate(() => {
         window.__events = [];
         window.toolHost.onEvent((message) => window.__events.push(message));
@@ -247,7 +247,7 @@ describe('replies and host messages', () => {
   });
 });
 
-describe('installation', () => {
+describe('installation', { concurrency: true }, () => {
   test('injected and loaded from app.js, the bridge installs once; from either alone it works', async () => {
     // Runs after the injected bridge (when there is one) and before the page's script tag.
     const countReady =
@@ -307,7 +307,7 @@ describe('installation', () => {
   });
 });
 
-describe('file drops', () => {
+describe('file drops', { concurrency: true }, () => {
   test('dropped files go to the host as additional objects; other drags are left alone', async () => {
     await withPage({}, async (page) => {
       const outcome = await page.evaluate(() => {
@@ -345,7 +345,7 @@ describe('file drops', () => {
   });
 });
 
-describe('theme', () => {
+describe('theme', { concurrency: true }, () => {
   const themeState = (page) =>
     page.evaluate(() => {
       const toggle = document.querySelector('.tb .theme-toggle');
@@ -424,7 +424,7 @@ describe('theme', () => {
   });
 });
 
-describe('title bar', () => {
+describe('title bar', { concurrency: true }, () => {
   test('a press on the bare title bar drags the window; presses on its controls do not', async () => {
     await withPage({}, async (page) => {
       await page.evaluate(() => window.__bindToolWindow({ buttons: true }));
@@ -477,8 +477,7 @@ describe('title bar', () => {
       { name: 'a press elsewhere between', steps: [[0, 0, 0], [100, 'main'], [100, 0, 0]], words: ['drag', 'drag'] },
       { name: 'three quick presses', steps: [[0, 0, 0], [100, 0, 0], [100, 0, 0]], words: ['drag', 'max', 'drag'] },
     ];
-    await withPage({ beforeNavigate: (page) => page.clock.install({ time: 0 }) }, async (page) => {
-      await page.clock.pauseAt(1000);
+    await withPage({ beforeNavigate: stillClock }, async (page) => {
       await page.evaluate(() => window.__bindToolWindow({ buttons: true }));
       const bar = await page.locator('.tb .spacer').boundingBox();
       const button = await page.locator('.wb[data-act="close"]').boundingBox();
@@ -506,7 +505,7 @@ describe('title bar', () => {
   });
 });
 
-describe('in-page dialogs', () => {
+describe('in-page dialogs', { concurrency: true }, () => {
   async function answer(page, action) {
     const layer = page.locator('#__uiLayer');
     await layer.locator('.ui-box').waitFor({ state: 'visible' });

@@ -176,6 +176,13 @@ export async function openPage(browser, options = {}) {
   return page;
 }
 
+// For beforeNavigate: page time stands still from the first document on and moves only when the
+// test moves it (page.clock.runFor), so timers never race a slow machine.
+export async function stillClock(page) {
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+}
+
 export async function closePage(page) {
   await page.context().close();
 }
