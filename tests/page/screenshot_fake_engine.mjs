@@ -224,6 +224,8 @@ function installFakeHost() {
     return [Math.max(1, Math.trunc(w * scale + 0.5)), Math.max(1, Math.trunc(h * scale + 0.5))];
   }
 
+  fake.previewSize = () => previewSize(fake.image.width, fake.image.height);
+
   function reply(message) {
     setTimeout(() => fake.emit(message), 0);
   }
@@ -248,11 +250,7 @@ function installFakeHost() {
       }
       case 'mapFolder': {
         fake.maps++;
-        const [w, h] = previewSize(fake.image.width, fake.image.height);
-        reply({
-          type: 'result', id: message.id, ok: true, host: 'media.test',
-          baseUrl: `https://media.test/${fake.maps}-${w}x${h}`,
-        });
+        reply({ type: 'result', id: message.id, ok: true, host: 'media.test', baseUrl: `https://media.test/${fake.maps}` });
         fake.posted.push(message);
         break;
       }
@@ -302,12 +300,14 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
       body: fs.readFileSync(file),
     });
   });
-  await context.route('https://media.test/**', (route) => {
-    const match = /\/\d+-(\d+)x(\d+)\/preview\.png/.exec(route.request().url());
-    if (!match) return route.fulfill({ status: 404, body: '' });
-    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(Number(match[1]), Number(match[2])) });
+  let page = null;
+  // The preview file as the engine last wrote it: the current capture's preview size.
+  await context.route('https://media.test/**', async (route) => {
+    if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(route.request().url())) return route.fulfill({ status: 404, body: '' });
+    const [width, height] = await page.evaluate(() => window.__fake.previewSize());
+    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(width, height) });
   });
-  const page = await context.newPage();
+  page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto('https://app.test/index.html');

@@ -197,7 +197,7 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
       info: document.getElementById('infoText').textContent,
       mapped: window.__fake.posted.filter((m) => m.type === 'mapFolder').map((m) => m.path),
     }));
-    assert.match(first.src, /^https:\/\/media\.test\/\d+-1280x720\/preview\.png\?t=\d+$/);
+    assert.match(first.src, /^https:\/\/media\.test\/1\/preview\.png\?t=\d+$/);
     assert.deepEqual(first.canvas, [1280, 720]);
     assert.doesNotMatch(first.busy, /busy/);
     assert.equal(first.info, '图像 1280 × 720 · 标注 0 个');
@@ -210,8 +210,10 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
     // A larger capture: the preview is the engine's scaled one, fetched again.
     await capture(page, 3840, 2160);
     const second = await page.evaluate(() => document.getElementById('shotImg').src);
-    assert.match(second, /-1400x788\/preview\.png\?t=\d+$/);
+    // The same folder, already mapped: only the query changes, so the file is fetched again.
+    assert.match(second, /^https:\/\/media\.test\/1\/preview\.png\?t=\d+$/);
     assert.notEqual(second, first.src);
+    assert.equal(await page.evaluate(() => window.__fake.posted.filter((m) => m.type === 'mapFolder').length), 1);
     assert.equal(await text(page, 'infoText'), '图像 3840 × 2160 · 标注 0 个');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('overlay').width, document.getElementById('overlay').height]), [1400, 788]);
   });
