@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the page benchmark on a 1920 x 1080 and a 3840 x 2160 screen of its own, one after the
+# other, in a Wine prefix of its own:
+#   bench/screenshot_page_bench.sh [--quick]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export GLIMTAK_ROOT="$root" GLIMTAK_BUILD="${GLIMTAK_BUILD:-$root/build/windows}"
+for size in 1920x1080 3840x2160; do
+    "$root/scripts/on-own-screen" "$size" bench node "$root/bench/screenshot_page_bench.mjs" "$@"
+done
