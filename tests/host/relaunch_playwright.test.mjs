@@ -47,14 +47,21 @@ test('after an elevated relaunch exactly one instance remains, with its argument
       await sleep(5000);
       assert.deepEqual(instances().map(({ pid }) => pid), [relaunched.pid],
         'the relaunched instance did not keep running alone');
+      // Ended here: the session's own clean-up knows only the instance it started.
+      endAll(started);
+      await waitFor(() => instances().length === 0, 30000, 'the relaunched instance to end');
     });
   } finally {
-    for (const pid of started) {
-      try {
-        process.kill(pid, 'SIGTERM');
-      } catch {
-        // already gone
-      }
-    }
+    endAll(started);
   }
 });
+
+function endAll(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+}
