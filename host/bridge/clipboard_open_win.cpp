@@ -124,8 +124,8 @@ void HandleClipboard(HostApp& app, std::wstring_view message) {
 void HandleOpen(HostApp& app, std::wstring_view message, bool isUrl) {
     const std::u16string text = Glimtak::FromWide(message);
     const std::u16string id = JsonStringField(text, u"id");
-    const bool ok = OpenTarget(app.window,
-                               Glimtak::ToWide(JsonStringField(text, isUrl ? u"url" : u"path")), isUrl);
+    const bool ok = OpenTarget(
+        app.window, Glimtak::ToWide(JsonStringField(text, isUrl ? u"url" : u"path")), isUrl);
     PostJsonToPage(app, Glimtak::ToWide(ActionReplyJson(id, ok)).c_str());
 }
 

@@ -108,7 +108,8 @@ MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
         path = Glimtak::ToWide(ContainingFolder(Glimtak::FromWide(path)));
 
     const std::wstring folderKey = LowerCase(path);
-    if (const auto known = app.folderToBaseUrl.find(folderKey); known != app.folderToBaseUrl.end()) {
+    if (const auto known = app.folderToBaseUrl.find(folderKey);
+        known != app.folderToBaseUrl.end()) {
         outcome.ok = true;
         outcome.baseUrl = known->second;
         return outcome;
@@ -129,11 +130,12 @@ MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
 void HandleMapFolder(HostApp& app, std::wstring_view message) {
     const std::u16string text = Glimtak::FromWide(message);
     const std::u16string id = JsonStringField(text, u"id");
-    const MapFolderOutcome outcome = MapFolder(app, Glimtak::ToWide(JsonStringField(text, u"path")));
-    const std::wstring reply = Glimtak::ToWide(
-        outcome.ok ? MapFolderSuccessJson(id, Glimtak::FromWide(MediaHostName(app)),
-                                          Glimtak::FromWide(outcome.baseUrl))
-                   : MapFolderFailureJson(id, Glimtak::FromWide(outcome.message)));
+    const MapFolderOutcome outcome =
+        MapFolder(app, Glimtak::ToWide(JsonStringField(text, u"path")));
+    const std::wstring reply =
+        Glimtak::ToWide(outcome.ok ? MapFolderSuccessJson(id, Glimtak::FromWide(MediaHostName(app)),
+                                                          Glimtak::FromWide(outcome.baseUrl))
+                                   : MapFolderFailureJson(id, Glimtak::FromWide(outcome.message)));
     PostJsonToPage(app, reply.c_str());
 }
 
