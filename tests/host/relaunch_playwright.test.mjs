@@ -1,6 +1,7 @@
 // "relaunchAdmin" from the page of Glimtak.exe under Wine, where "runas" starts the program at
 // once without asking: the first instance ends through its whole close sequence and exactly one
-// instance remains, the new one, with the arguments the page gave it.
+// instance remains, the new one, with the arguments the page gave it. The new instance meets
+// the first one while it closes: it holds only when a closing instance refuses the hand-over.
 //
 // Environment: GLIMTAK_ROOT (the repository) and GLIMTAK_BUILD (the Windows build tree).
 
