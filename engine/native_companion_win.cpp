@@ -61,6 +61,7 @@ NativeCompanion& Companion() {
 
 bool engineStarted = false;                       // set once under EngineLock, never cleared
 std::atomic<bool> trayAndHotkeyInstalled{false};  // set under EngineLock, cleared by ShutdownEngine
+std::atomic<bool> trayIconShown{false};           // the companion thread adds and removes it
 HICON trayIcon = nullptr;                         // companion thread only
 bool trayIconOwned = false;  // loaded from our resources, so ours to destroy; else the shared one
 
@@ -176,6 +177,7 @@ void OnCompanionDestroy(NativeCompanion& companion, HWND window) {
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
     companion.trayAdded = false;
+    trayIconShown.store(false);
     for (const auto& [id, registered] : companion.hotkeys) {
         if (registered)
             UnregisterHotKey(window, id);
@@ -277,6 +279,7 @@ bool InstallTrayAndHotkey() {
         Shell_NotifyIconW(NIM_MODIFY, &data);
     } else {
         companion.trayAdded = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+        trayIconShown.store(companion.trayAdded);
     }
 
     if (companion.hotkeys[kCaptureHotkeyId]) {
@@ -312,6 +315,7 @@ void EnsureEngineStarted() {
         return;
     engineStarted = true;
     WebView2ToolHost::EngineShutdownHook.store(ShutdownEngine);
+    WebView2ToolHost::TrayIconShownHook.store([] { return trayIconShown.load(); });
     StartNativeThread();
 }
 

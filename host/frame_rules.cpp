@@ -1,5 +1,7 @@
 #include "host/frame_rules.h"
 
+#include <algorithm>
+
 namespace WebView2ToolHost {
 
 FrameZone HitTestFrame(int x, int y, int width, int height, bool maximized) {
@@ -29,6 +31,15 @@ BoundsRect WebViewBounds(const BoundsRect& client, bool maximized) {
         return client;
     return {client.left + kResizeBand, client.top + kResizeBand, client.right - kResizeBand,
             client.bottom - kResizeBand};
+}
+
+BoundsRect KeepToWorkArea(const BoundsRect& bounds, const BoundsRect& workArea) {
+    const BoundsRect kept{std::max(bounds.left, workArea.left), std::max(bounds.top, workArea.top),
+                          std::min(bounds.right, workArea.right),
+                          std::min(bounds.bottom, workArea.bottom)};
+    if (kept.left >= kept.right || kept.top >= kept.bottom)
+        return bounds;
+    return kept;
 }
 
 }  // namespace WebView2ToolHost

@@ -34,4 +34,9 @@ struct BoundsRect {
 // The web view covers the client area minus the band, or all of it while maximized.
 BoundsRect WebViewBounds(const BoundsRect& client, bool maximized);
 
+// A maximized window overhangs its monitor by the frame's thickness: the web view keeps to the
+// part of bounds inside the monitor's work area (both in client coordinates). Bounds that miss
+// the work area altogether stay as they are.
+BoundsRect KeepToWorkArea(const BoundsRect& bounds, const BoundsRect& workArea);
+
 }  // namespace WebView2ToolHost

@@ -25,4 +25,9 @@ bool PageEventSink(void* context, const wchar_t* json);
 using EngineShutdownFunction = void (*)();
 extern std::atomic<EngineShutdownFunction> EngineShutdownHook;
 
+// Whether the notification-area icon is shown, the tool's way back to a hidden window. The
+// engine sets it when it starts its companion; unset, there is no icon. Any thread.
+using TrayIconShownFunction = bool (*)();
+extern std::atomic<TrayIconShownFunction> TrayIconShownHook;
+
 }  // namespace WebView2ToolHost

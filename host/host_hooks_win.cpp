@@ -11,6 +11,7 @@ std::atomic<HWND> HostMainWindow{nullptr};
 std::atomic<PageEventSinkFunction> PageEventSinkHook{nullptr};
 std::atomic<void*> PageEventSinkContext{nullptr};
 std::atomic<EngineShutdownFunction> EngineShutdownHook{nullptr};
+std::atomic<TrayIconShownFunction> TrayIconShownHook{nullptr};
 
 bool PageEventSink(void* context, const wchar_t* json) {
     if (context == nullptr || json == nullptr)

@@ -207,14 +207,20 @@ void OnTimer(HostApp& app, HWND window, UINT_PTR id) {
     }
 }
 
+bool TrayIconShown() {
+    const TrayIconShownFunction shown = TrayIconShownHook.load();
+    return shown != nullptr && shown();
+}
+
 void OnClose(HostApp& app, HWND window) {
     if (app.shuttingDown)
         return;
-    if (!app.quitAllowed) {
+    if (!app.quitAllowed && TrayIconShown()) {
         // The tool lives on in the notification area; closing only hides the window.
         ShowWindow(window, SW_HIDE);
         return;
     }
+    // Without the icon a hidden window could never come back: closing ends the tool.
     if (app.config.pageAssistedClose != 0 && app.webView && !app.closePending) {
         app.closePending = true;
         SaveWindowGeometry(app);
@@ -234,10 +240,14 @@ void OnWebViewFailed(HostApp& app, HWND window) {
     DestroyWindow(window);
 }
 
-void OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
+// FALSE only while closing: the sender then waits for this instance to end and starts anew,
+// instead of handing its start to a window that is about to go.
+BOOL OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
+    if (app.shuttingDown)
+        return FALSE;
     if (data == nullptr || data->dwData != kLaunchCopyDataMarker || data->lpData == nullptr ||
         data->cbData < 2)
-        return;
+        return TRUE;
     // The text need not be terminated: take at most cbData / 2 units, up to the first NUL.
     const auto* units = static_cast<const wchar_t*>(data->lpData);
     const std::size_t limit = data->cbData / 2;
@@ -251,6 +261,7 @@ void OnCopyData(HostApp& app, HWND window, const COPYDATASTRUCT* data) {
     }
     ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(window);
+    return TRUE;
 }
 
 void OnDestroy(HostApp& app, HWND window) {
@@ -309,8 +320,7 @@ LRESULT HandleMessage(HostApp& app, HWND window, UINT message, WPARAM wParam, LP
             OnClose(app, window);
             return 0;
         case WM_COPYDATA:
-            OnCopyData(app, window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-            return TRUE;
+            return OnCopyData(app, window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         case WM_DESTROY:
             OnDestroy(app, window);
             return 0;
@@ -379,8 +389,18 @@ void UpdateWebViewBounds(HostApp& app) {
         return;
     RECT client{};
     GetClientRect(app.window, &client);
-    const BoundsRect bounds = WebViewBounds({client.left, client.top, client.right, client.bottom},
-                                            IsZoomed(app.window) != FALSE);
+    const bool maximized = IsZoomed(app.window) != FALSE;
+    BoundsRect bounds =
+        WebViewBounds({client.left, client.top, client.right, client.bottom}, maximized);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (maximized &&
+        GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        POINT corners[2] = {{monitor.rcWork.left, monitor.rcWork.top},
+                            {monitor.rcWork.right, monitor.rcWork.bottom}};
+        MapWindowPoints(nullptr, app.window, corners, 2);
+        bounds = KeepToWorkArea(bounds, {corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+    }
     const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
     if (app.boundsSet && EqualRect(&rect, &app.lastBounds))
         return;

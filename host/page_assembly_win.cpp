@@ -39,10 +39,6 @@ bool IsDirectory(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // False when the file cannot be opened; a read error ends the content early.
 bool ReadWholeFile(const std::wstring& path, std::string& content) {
     Glimtak::ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
@@ -58,6 +54,14 @@ bool ReadWholeFile(const std::wstring& path, std::string& content) {
         content.append(chunk.data(), read);
     }
     return true;
+}
+
+// True when path is a file whose content is exactly bytes.
+bool HoldsBytes(const std::wstring& path, std::string_view bytes) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    std::string content;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           ReadWholeFile(path, content) && content == bytes;
 }
 
 std::wstring LocalAppDataFolder() {
@@ -76,15 +80,20 @@ void BuildSite(HostApp& app) {
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (!IsDirectory(folder))
         return;
-    const std::wstring index = folder + L"\\index.html";
-    WriteFileIfChanged(index, WideToUtf8(app.pageText));
-    if (!Exists(index))
-        return;
-    WriteFileIfChanged(folder + L"\\app.js", LoadRcData(kBridgeScriptResourceId));
-    const std::wstring styleSheet = folder + L"\\app.css";
-    WriteFileIfChanged(styleSheet, LoadRcData(kStyleSheetResourceId));
-    if (Exists(styleSheet))
-        app.webFolder = folder;
+    // Served only when every file reads back as written: a folder or a stale file standing
+    // where one belongs would otherwise leave the window with a "not found" page.
+    const std::string files[][2] = {
+        {"index.html", WideToUtf8(app.pageText)},
+        {"app.js", LoadRcData(kBridgeScriptResourceId)},
+        {"app.css", LoadRcData(kStyleSheetResourceId)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::wstring path = folder + L"\\" + Utf8ToWide(name);
+        WriteFileIfChanged(path, bytes);
+        if (!HoldsBytes(path, bytes))
+            return;
+    }
+    app.webFolder = folder;
 }
 
 }  // namespace

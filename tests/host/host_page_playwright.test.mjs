@@ -80,7 +80,7 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
     assert.ok(launchArgs.includes('中文 截图'), launchArgs);
     // The site was served over the virtual host, bridge script included.
     assert.equal(page.url(), 'https://app.local/index.html');
-    assert.equal(await page.evaluate(() => window.__toolBridgeLoaded), true);
+    assert.equal(await page.evaluate(() => typeof window.toolHost), 'object');
 
     // A second start hands its arguments over: the global changes and a launch message comes.
     await page.evaluate(() => {
@@ -106,33 +106,51 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
   });
 });
 
-test('with a file where the site folder belongs, the page is shown from memory with its style sheet', async () => {
+// Whatever stands in the way of the site on disk, the page is shown from memory with its style
+// sheet, and what stood there is left as it was.
+test('when the site cannot be written as files, the page is shown from memory with its style sheet', async () => {
   const name = 'PageMemory';
   const toolFolder = path.join(localAppData, name);
-  fs.rmSync(toolFolder, { recursive: true, force: true });
-  fs.mkdirSync(toolFolder, { recursive: true });
-  fs.writeFileSync(path.join(toolFolder, 'web'), 'not a folder');
-  try {
-    await withTool(name, [], async ({ page }) => {
-      assert.notEqual(page.url(), 'https://app.local/index.html');
-      const seen = await page.evaluate(() => ({
-        inlineInHead: document.head.contains(document.getElementById('__inlineAppCss')),
-        background: getComputedStyle(document.documentElement).getPropertyValue('--tool-bg').trim(),
-        icon: document.querySelector('img').getAttribute('src').slice(0, 31),
-        exeName: window.__toolExeName,
-        bridge: window.__toolBridgeLoaded,
-      }));
-      assert.deepEqual(seen, {
-        inlineInHead: true,
-        background: '#141518',
-        icon: 'data:image/x-icon;base64,AAABAA',
-        exeName: 'Glimtak.exe',
-        bridge: true,
-      });
-    });
-    assert.ok(fs.statSync(path.join(toolFolder, 'web')).isFile(), 'the file is left as it was');
-  } finally {
+  const webFolder = path.join(toolFolder, 'web');
+  const cases = [
+    { blocker: 'a file where the site folder belongs', make: () => fs.writeFileSync(webFolder, 'not a folder'), kept: webFolder },
+    {
+      blocker: 'a folder where index.html belongs',
+      make: () => fs.mkdirSync(path.join(webFolder, 'index.html'), { recursive: true }),
+      kept: path.join(webFolder, 'index.html'),
+    },
+    {
+      blocker: 'a folder where app.css belongs',
+      make: () => fs.mkdirSync(path.join(webFolder, 'app.css'), { recursive: true }),
+      kept: path.join(webFolder, 'app.css'),
+    },
+  ];
+  for (const c of cases) {
     fs.rmSync(toolFolder, { recursive: true, force: true });
+    fs.mkdirSync(toolFolder, { recursive: true });
+    c.make();
+    try {
+      await withTool(name, [], async ({ page }) => {
+        assert.notEqual(page.url(), 'https://app.local/index.html', c.blocker);
+        const seen = await page.evaluate(() => ({
+          inlineInHead: document.head.contains(document.getElementById('__inlineAppCss')),
+          background: getComputedStyle(document.documentElement).getPropertyValue('--bg-2').trim(),
+          icon: document.querySelector('img').getAttribute('src').slice(0, 31),
+          exeName: window.__toolExeName,
+          bridge: typeof window.toolHost === 'object',
+        }));
+        assert.deepEqual(seen, {
+          inlineInHead: true,
+          background: '#191B1F',
+          icon: 'data:image/x-icon;base64,AAABAA',
+          exeName: 'Glimtak.exe',
+          bridge: true,
+        }, c.blocker);
+      });
+      assert.ok(fs.existsSync(c.kept), `${c.blocker}: what stood there is left as it was`);
+    } finally {
+      fs.rmSync(toolFolder, { recursive: true, force: true });
+    }
   }
 });
 

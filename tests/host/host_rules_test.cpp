@@ -109,6 +109,17 @@ TEST(FrameHitTest, SixPixelBandAroundTheClientArea) {
 TEST(FrameHitTest, WebViewLeavesTheBandUnlessMaximized) {
     EXPECT_EQ(WebViewBounds({0, 0, 1040, 720}, false), (BoundsRect{6, 6, 1034, 714}));
     EXPECT_EQ(WebViewBounds({0, 0, 1040, 720}, true), (BoundsRect{0, 0, 1040, 720}));
+    // Maximized windows overhang the work area by their frame (3 px under Wine, 8 at 100 %).
+    const struct {
+        BoundsRect bounds, workArea, kept;
+    } cases[] = {
+        {{0, 0, 1926, 1046}, {3, 3, 1923, 1043}, {3, 3, 1923, 1043}},
+        {{0, 0, 1936, 1056}, {8, 8, 1928, 1048}, {8, 8, 1928, 1048}},
+        {{0, 0, 800, 600}, {0, 0, 1920, 1040}, {0, 0, 800, 600}},
+        {{0, 0, 800, 600}, {900, 0, 1900, 600}, {0, 0, 800, 600}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepToWorkArea(c.bounds, c.workArea), c.kept);
 }
 
 TEST(PageText, TitleIsTheTextBetweenTheFirstTitleTagsAsItStands) {

@@ -124,6 +124,89 @@ TEST(HostStart, SecondStartHandsItsArgumentsToTheRunningWindowAndExits) {
     UnregisterClassW(className.c_str(), GetModuleHandleW(nullptr));
 }
 
+TEST(HostStart, AStartMeetingAClosingInstanceWaitsForItAndOpensItsOwnWindow) {
+    // This test is an instance in its close sequence: its window refuses the hand-over.
+    const std::wstring tool = L"ClosingInstance";
+    const std::wstring className = MainClass(tool);
+    static int offered = 0;
+    offered = 0;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className.c_str();
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam,
+                                 LPARAM lParam) -> LRESULT {
+        if (message == WM_COPYDATA) {
+            ++offered;
+            return FALSE;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    HWND closing = CreateWindowExW(0, className.c_str(), L"closing", WS_OVERLAPPEDWINDOW, 10, 10,
+                                   300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(closing, nullptr);
+    Glimtak::ScopedKernelHandle mutex(
+        CreateMutexW(nullptr, FALSE, (L"Local\\TesselWebTool.Single." + tool).c_str()));
+    ASSERT_TRUE(mutex.IsValid());
+
+    const std::wstring exe = GlimtakTest::PrepareToolCopy(tool, true);
+    Child child = GlimtakTest::Launch(exe, L"");
+    ASSERT_TRUE(child.process.IsValid());
+    ASSERT_TRUE(GlimtakTest::WaitUntil([] { return offered > 0; }, 30000));
+    // The start waits while the closing window is there; then it ends and its mutex goes.
+    EXPECT_FALSE(GlimtakTest::WaitForExit(child, 300).has_value()) << "the start gave up";
+    DestroyWindow(closing);
+    mutex.Reset();
+
+    const HWND own = GlimtakTest::WaitForWindow(child.id, className.c_str(), 30000);
+    EXPECT_NE(own, nullptr) << "the start opened no window of its own";
+    EXPECT_EQ(offered, 1);
+    GlimtakTest::EndChild(child);
+    UnregisterClassW(className.c_str(), GetModuleHandleW(nullptr));
+}
+
+// The receiving side of the hand-over: launch texts are taken (and the window shown) whatever
+// their length and termination; other data is ignored. Every one is answered as handled.
+TEST(HostStart, TheRunningWindowTakesLaunchTextsAndIgnoresOtherData) {
+    const std::wstring tool = L"CopyDataReceiver";
+    Child child = GlimtakTest::Launch(GlimtakTest::PrepareToolCopy(tool, true), L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 30000));
+    const wchar_t text[] = L"--gui abc";
+    const struct {
+        const char* name;
+        ULONG_PTR marker;
+        DWORD bytes;
+        const void* data;
+        bool taken;
+    } cases[] = {
+        {"terminated", 0x4D525448u, sizeof(text), text, true},
+        {"without its NUL", 0x4D525448u, 9 * sizeof(wchar_t), text, true},
+        {"odd byte count", 0x4D525448u, 7, text, true},
+        {"wrong marker", 0x12345678u, sizeof(text), text, false},
+        {"one byte", 0x4D525448u, 1, text, false},
+        {"no data", 0x4D525448u, sizeof(text), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        ShowWindow(main, SW_HIDE);
+        ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) == FALSE; }, 5000));
+        COPYDATASTRUCT data{c.marker, c.bytes, const_cast<void*>(c.data)};
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                      SMTO_ABORTIFHUNG, 10000, &answer),
+                  0)
+            << c.name;
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << c.name;
+        // The window handles the message before the send returns: shown or not, it is final.
+        EXPECT_EQ(IsWindowVisible(main) != FALSE, c.taken) << c.name;
+    }
+    PostMessageW(main, WM_HOST_QUIT, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
+}
+
 TEST(HostStart, AMutexWithoutAWindowDoesNotStopTheStart) {
     // Another instance that has no window yet: this start runs on as a normal instance.
     const std::wstring tool = L"NoWindowYet";
@@ -267,14 +350,12 @@ TEST_F(SlowStart, FrameIsAllClientAreaWithASixPixelResizeBand) {
     EXPECT_EQ(limits.ptMinTrackSize.y, 520);
 }
 
-TEST_F(SlowStart, CloseHidesAndASecondStartShowsTheHiddenWindowAgain) {
+TEST_F(SlowStart, ASecondStartShowsTheHiddenWindowAgain) {
     const HWND main = MainWindow();
     ASSERT_NE(main, nullptr);
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) == FALSE; }, 5000));
-    EXPECT_EQ(WaitForSingleObject(child_.process.Get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
-        << "closing the window must not end the tool";
-    EXPECT_TRUE(IsWindow(main));
+    // Hidden as a capture or the close button (with the tray icon shown) hides it.
+    ShowWindow(main, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(main));
 
     Child second = GlimtakTest::Launch(exe_, L"--gui again");
     ASSERT_TRUE(second.process.IsValid());
@@ -282,6 +363,18 @@ TEST_F(SlowStart, CloseHidesAndASecondStartShowsTheHiddenWindowAgain) {
     EXPECT_TRUE(GlimtakTest::WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000));
     EXPECT_EQ(GlimtakTest::TopWindowsOf(child_.id, MainClass(kTool).c_str()).size(), 1u);
     GlimtakTest::EndChild(second);
+}
+
+// Before the engine has shown its tray icon (here it never starts), a hidden window could never
+// come back: the close button ends the tool through the close sequence instead.
+TEST(HostStart, WithoutTheTrayIconCloseEndsTheProcessWithZero) {
+    const std::wstring tool = L"NoTrayClose";
+    Child child = GlimtakTest::Launch(GlimtakTest::PrepareToolCopy(tool, true), L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
 }
 
 TEST_F(SlowStart, QuitMessageEndsTheProcessWithZero) {

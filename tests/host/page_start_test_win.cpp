@@ -171,11 +171,13 @@ TEST(PageStart, FirstFrameRevealsTheWindowInTheThemeColourAndEndsTheSplash) {
             continue;
         ++painted;
         EXPECT_LT(WhiteShare(frames[i]), 0.05) << "capture " << i << " after the reveal";
-        // Left of the title bar's icon, below it: only the background.
+        // Inside the web view, not in the 6-pixel band the host paints itself: left of the
+        // title bar's icon and below it, only the page's background.
+        constexpr int kBand = 6;
         RECT rect{};
         GetWindowRect(main, &rect);
         const int width = rect.right - rect.left;
-        const DWORD sample = frames[i][static_cast<size_t>(200) * width + 4];
+        const DWORD sample = frames[i][static_cast<size_t>(200) * width + kBand + 4];
         EXPECT_TRUE(IsThemeColor(sample)) << "capture " << i << std::hex << " shows " << sample;
     }
 
@@ -231,3 +233,44 @@ TEST(PageStart, SiteIsWrittenOnceThenOnlyWhereItsBytesDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND ViewWindow(HWND main) {
+    return FindWindowExW(main, nullptr, L"Glimtak.WebView2Standin.View", nullptr);
+}
+
+}  // namespace
+
+// A maximized window overhangs its monitor by the frame's thickness; the page keeps to the work
+// area, so its edges and its window buttons stay on the screen.
+TEST(PageStart, AMaximizedWindowKeepsThePageWithinTheWorkArea) {
+    const std::wstring tool = L"PageMaximized";
+    const std::wstring exe = GlimtakTest::PrepareToolCopyWithStandin(tool);
+    Child child = GlimtakTest::Launch(exe, L"");
+    ASSERT_TRUE(child.process.IsValid());
+    const HWND main = GlimtakTest::WaitForWindow(child.id, MainClass(tool).c_str(), 30000);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(GlimtakTest::WaitUntil(
+        [&] { return IsWindowVisible(main) != FALSE && ViewWindow(main) != nullptr; }, 30000));
+    ShowWindow(main, SW_MAXIMIZE);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT view{};
+    const bool kept = GlimtakTest::WaitUntil(
+        [&] {
+            GetWindowRect(ViewWindow(main), &view);
+            return IsZoomed(main) && EqualRect(&view, &monitor.rcWork) != FALSE;
+        },
+        15000);
+    RECT window{};
+    GetWindowRect(main, &window);
+    EXPECT_TRUE(kept) << "page " << view.left << "," << view.top << "," << view.right << ","
+                      << view.bottom << " work area " << monitor.rcWork.left << ","
+                      << monitor.rcWork.top << "," << monitor.rcWork.right << ","
+                      << monitor.rcWork.bottom << " window " << window.left << "," << window.top
+                      << "," << window.right << "," << window.bottom;
+    PostMessageW(main, WM_HOST_QUIT, 0, 0);
+    EXPECT_EQ(GlimtakTest::WaitForExit(child, 20000), std::optional<DWORD>(0));
+}

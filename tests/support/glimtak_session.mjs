@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -18,6 +19,43 @@ export const prefix = process.env.GLIMTAK_WINEPREFIX || path.join(build, 'winepr
 export const wineScript = path.join(root, 'scripts', 'wine');
 export const pageTitle = 'Glimtak · 截图';
 export const localAppData = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local');
+
+// Attaches Playwright to a stand-in browser. The endpoint is what the stand-in publishes:
+// "unix:" and the path of a socket in a folder that only this account can open. The socket
+// carries DevTools messages as JSON texts ended by a NUL byte, the browser's own pipe framing.
+export async function connectBrowser(endpoint) {
+  assert.match(endpoint, /^unix:\//, `not a stand-in endpoint: ${endpoint}`);
+  const socket = net.createConnection(endpoint.slice('unix:'.length));
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('error', reject);
+  });
+  const transport = {
+    onmessage: undefined,
+    onclose: undefined,
+    send(message) {
+      if (!socket.destroyed) socket.write(`${JSON.stringify(message)}\0`);
+    },
+    close() {
+      socket.end();
+    },
+  };
+  let pending = [];
+  socket.on('data', (chunk) => {
+    let start = 0;
+    for (let end = chunk.indexOf(0); end !== -1; end = chunk.indexOf(0, start)) {
+      pending.push(chunk.subarray(start, end));
+      const message = JSON.parse(Buffer.concat(pending).toString('utf8'));
+      pending = [];
+      start = end + 1;
+      setImmediate(() => transport.onmessage?.(message));
+    }
+    if (start < chunk.length) pending.push(chunk.subarray(start));
+  });
+  socket.on('error', () => {});
+  socket.on('close', () => setImmediate(() => transport.onclose?.()));
+  return chromium.connectOverCDP(transport);
+}
 
 export function commandLines() {
   const found = [];
@@ -62,9 +100,12 @@ export function wine(...args) {
   return result;
 }
 
+let startCount = 0;
+
 export async function start(name, args = []) {
   const exe = prepareCopy(name);
-  const endpointName = `glimtak-host-page-${name}-${process.pid}.txt`;
+  startCount += 1;
+  const endpointName = `glimtak-host-page-${name}-${process.pid}-${startCount}.txt`;
   const endpointFile = path.join(prefix, 'drive_c', endpointName);
   fs.rmSync(endpointFile, { force: true });
   const child = spawn(wineScript, [exe, ...args], {
@@ -80,7 +121,7 @@ export async function start(name, args = []) {
       'the browser endpoint',
     );
     fs.rmSync(endpointFile, { force: true });
-    session.browser = await chromium.connectOverCDP(endpoint);
+    session.browser = await connectBrowser(endpoint);
     session.page = await waitFor(async () => {
       for (const context of session.browser.contexts()) {
         for (const page of context.pages()) {
@@ -113,6 +154,24 @@ export async function stop(session) {
   }
   await Promise.race([session.exited, sleep(30000)]);
   await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
+}
+
+// Ends the program at once, as a crash or kill -9 would, without waiting for its browser.
+export async function kill(session) {
+  if (session.browser) await session.browser.close().catch(() => {});
+  for (const { pid } of toolProcesses(session.name)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  await Promise.race([session.exited, sleep(30000)]);
+}
+
+// Waits until no browser of the copy runs any more.
+export async function browsersEnded(name) {
+  await waitFor(() => browserProcesses(name).length === 0, 30000, `the browser of ${name} to end`);
 }
 
 export async function withTool(name, args, body) {

@@ -6,12 +6,11 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-
+import { connectBrowser } from '../support/glimtak_session.mjs';
 import { sleep, waitFor } from '../support/wait.mjs';
 
 const root = process.env.GLIMTAK_ROOT;
@@ -36,7 +35,12 @@ function processesWith(...texts) {
 }
 
 // Starts the test program in serve mode in its own folder under drive C of the prefix.
-async function serve(name, extraEnvironment = {}) {
+// The stand-in publishes where test tools attach to a file of the test's choosing.
+async function serve(name) {
+  const endpointName = `glimtak-pw-endpoint-${name}-${process.pid}.txt`;
+  const endpointFile = path.join(prefix, 'drive_c', endpointName);
+  fs.rmSync(endpointFile, { force: true });
+  const extraEnvironment = { GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` };
   const windowsFolder = `C:\\glimtak-pw-${name}-${process.pid}`;
   const linuxFolder = path.join(prefix, 'drive_c', `glimtak-pw-${name}-${process.pid}`);
   fs.rmSync(linuxFolder, { recursive: true, force: true });
@@ -57,14 +61,13 @@ async function serve(name, extraEnvironment = {}) {
   assert.ok(lines.includes('ready'), lines.join('\n'));
   // Wine names the profile through its dosdevices link, so match on the folder's own name.
   const profile = `glimtak-pw-${name}-${process.pid}/profile/StandinBrowser`;
-  const profileFolder = path.join(linuxFolder, 'profile', 'StandinBrowser');
-  return { child, lines, exited, linuxFolder, profile, profileFolder, windowsFolder };
+  const endpoint = fs.readFileSync(endpointFile, 'utf8').trim();
+  fs.rmSync(endpointFile, { force: true });
+  return { child, lines, exited, linuxFolder, profile, endpoint, windowsFolder };
 }
 
 async function attach(session) {
-  const portText = fs.readFileSync(path.join(session.profileFolder, 'DevToolsActivePort'), 'utf8');
-  const port = Number(portText.split('\n')[0]);
-  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  const browser = await connectBrowser(session.endpoint);
   const page = await waitFor(() => {
     for (const context of browser.contexts()) {
       for (const candidate of context.pages()) {
@@ -76,16 +79,16 @@ async function attach(session) {
   return { browser, page };
 }
 
-// The browser's own processes; the watchdog shell carries the same arguments but is not one.
+// The browser's own processes; its launcher and bridge carry the same folder but are not one.
 function browserProcesses(session) {
   return processesWith(session.profile, '--user-data-dir=').filter((p) =>
     p.commandLine.split(' ')[0].includes('chromium'),
   );
 }
 
-// Once the browser is gone its watchdog finishes too; only then is the folder left alone.
+// Once the browser is gone its bridge finishes too; only then is the folder left alone.
 async function removeFolder(session) {
-  await waitFor(() => processesWith(session.profile).length === 0, 15000, 'the watchdog to finish');
+  await waitFor(() => processesWith(session.profile).length === 0, 15000, 'the bridge to finish');
   // Late writers (the browser's crash handler, Wine) can still add a file for a moment; the
   // folder is only the test's scratch space, so one that resists is left for the next run.
   for (let attempt = 0; attempt < 10; attempt += 1) {
@@ -147,17 +150,10 @@ test('Playwright reads and drives the page the host shows', async () => {
 });
 
 test('The browser ends when its host is killed', async () => {
-  // The endpoint can also be published to a file of the test's choosing.
-  const endpointName = `glimtak-pw-endpoint-${process.pid}.txt`;
-  const endpointFile = path.join(prefix, 'drive_c', endpointName);
-  fs.rmSync(endpointFile, { force: true });
-  const session = await serve('kill', { GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` });
+  const session = await serve('kill');
   try {
     assert.ok(browserProcesses(session).length > 0, 'the browser runs while the host runs');
-    const endpoint = fs.readFileSync(endpointFile, 'utf8').trim();
-    fs.rmSync(endpointFile, { force: true });
-    assert.match(endpoint, /^http:\/\/127\.0\.0\.1:\d+$/);
-    const browser = await chromium.connectOverCDP(endpoint);
+    const browser = await connectBrowser(session.endpoint);
     const titles = await Promise.all(browser.contexts().flatMap((c) => c.pages()).map((p) => p.title()));
     assert.ok(titles.includes('stand-in test'), titles.join());
     await browser.close();
@@ -174,5 +170,105 @@ test('The browser ends when its host is killed', async () => {
     throw error;
   }
   await waitFor(() => browserProcesses(session).length === 0, 20000, 'the browser to end after the kill');
+  await removeFolder(session);
+});
+
+// Listening TCP ports (IPv4 and IPv6) whose socket one of the given processes holds.
+function listeningPorts(pids) {
+  const inodes = new Set();
+  for (const pid of pids) {
+    let descriptors = [];
+    try {
+      descriptors = fs.readdirSync(`/proc/${pid}/fd`);
+    } catch {
+      continue;
+    }
+    for (const descriptor of descriptors) {
+      try {
+        const match = /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${descriptor}`));
+        if (match) inodes.add(match[1]);
+      } catch {
+        // closed meanwhile
+      }
+    }
+  }
+  const ports = [];
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    for (const line of fs.readFileSync(table, 'utf8').split('\n').slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      if (fields.length > 9 && fields[3] === '0A' && inodes.has(fields[9]))
+        ports.push(parseInt(fields[1].split(':').pop(), 16));
+    }
+  }
+  return ports;
+}
+
+// Another local account, made for this test when the machine lacks it.
+const otherAccount = 'glimtak-other';
+function ensureOtherAccount() {
+  if (spawnSync('id', [otherAccount]).status === 0) return;
+  const made = spawnSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', otherAccount], {
+    encoding: 'utf8',
+  });
+  assert.equal(made.status, 0, made.stderr);
+}
+
+// Runs a small script as the other account; it prints one line per attempt.
+function asOtherAccount(script, args) {
+  const result = spawnSync('runuser', ['-u', otherAccount, '--', process.execPath, '--input-type=module', '-e', script, ...args], {
+    encoding: 'utf8',
+    timeout: 60000,
+  });
+  return `${result.stdout}${result.stderr}`;
+}
+
+const probeScript = `
+import net from 'node:net';
+const [socketPath, ...ports] = process.argv.slice(1);
+function attempt(options, label) {
+  return new Promise((resolve) => {
+    const socket = net.createConnection(options);
+    const timer = setTimeout(() => { socket.destroy(); console.log(label + ' silent'); resolve(); }, 3000);
+    socket.on('error', (error) => { clearTimeout(timer); console.log(label + ' refused ' + error.code); resolve(); });
+    socket.on('connect', () => {
+      socket.write(JSON.stringify({ id: 1, method: 'Browser.getVersion' }) + '\\0');
+      socket.write('GET /json/version HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n');
+    });
+    socket.on('data', () => { clearTimeout(timer); console.log(label + ' answered'); socket.destroy(); resolve(); });
+    socket.on('close', () => { clearTimeout(timer); resolve(); });
+  });
+}
+await attempt({ path: socketPath }, 'socket');
+for (const port of ports) await attempt({ host: '127.0.0.1', port: Number(port) }, 'port ' + port);
+`;
+
+test('Another account cannot reach the browser', async (t) => {
+  if (process.getuid() !== 0) {
+    t.skip('making a second account needs root');
+    return;
+  }
+  ensureOtherAccount();
+  const session = await serve('account');
+  try {
+    const socketPath = session.endpoint.slice('unix:'.length);
+    // The browser listens on no port at all: its protocol runs over a pipe.
+    const browsers = browserProcesses(session);
+    assert.ok(browsers.length > 0);
+    for (const browser of browsers) assert.doesNotMatch(browser.commandLine, /--remote-debugging-(port|address)/);
+    const owned = processesWith(session.profile).map((p) => p.pid);
+    const ports = listeningPorts(owned);
+    assert.deepEqual(ports, [], 'no listening port once the host is in');
+
+    const output = asOtherAccount(probeScript, [socketPath, ...ports]);
+    assert.match(output, /^socket refused EACCES$/m, output);
+    assert.doesNotMatch(output, /answered/, output);
+
+    // The same socket serves this account, and the host's page is still there.
+    const { browser, page } = await attach(session);
+    assert.equal(await page.title(), 'stand-in test');
+    await browser.close();
+  } finally {
+    await stop(session);
+  }
   await removeFolder(session);
 });

@@ -8,6 +8,7 @@
 
 #include "tests/webview2/standin_session.h"
 
+#include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 
@@ -38,10 +39,11 @@ bool RunLinux(const std::wstring& commandLine) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    if (process.hThread != nullptr)
+    // For a Linux child Wine leaves no process handle, and a thread value that is not ours.
+    if (process.hProcess != nullptr) {
         CloseHandle(process.hThread);
-    if (process.hProcess != nullptr)
         CloseHandle(process.hProcess);
+    }
     return true;
 }
 
@@ -112,10 +114,30 @@ TEST_F(StandinRuntime, MappedFolderServesItsFilesWithTheirTypes) {
         WebView(),
         L"fetch('/missing.txt').then(r => window.r3 = r.status, e => window.r3 = 'error'); 0");
     EXPECT_TRUE(WaitForScript(WebView(), L"window.r3", L"404"));
-    RunScript(
-        WebView(),
-        L"fetch('/..%2f..%2fsecret').then(r => window.r4 = r.status, e => window.r4 = 'e'); 0");
-    EXPECT_TRUE(WaitForScript(WebView(), L"window.r4", L"404"));
+}
+
+// A real file beside the served folder, and device names inside it, never reach the page.
+TEST_F(StandinRuntime, MappedFolderKeepsToItsFiles) {
+    const std::wstring secret = session_->siteFolder + L"\\..\\secret.txt";
+    {
+        Glimtak::ScopedFileHandle file(
+            CreateFileW(secret.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), "outside-the-site", 16, &written, nullptr));
+    }
+    const wchar_t* paths[] = {
+        L"/..%2fsecret.txt", L"/%2e%2e/secret.txt", L"/..%5csecret.txt", L"/COM1", L"/NUL",
+        L"/aux.html",        L"/nul.txt",           L"/sub/CON"};
+    for (const wchar_t* path : paths) {
+        RunScript(WebView(), std::wstring(L"window.r5 = null; fetch('") + path +
+                                 L"').then(r => r.text().then(t => window.r5 = r.status + ' ' + t),"
+                                 L" e => window.r5 = 'error'); 0");
+        EXPECT_TRUE(WaitForScript(WebView(), L"window.r5", L"\"404 not found\""))
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(path)) << " gave "
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(RunScript(WebView(), L"window.r5")));
+    }
+    DeleteFileW(secret.c_str());
 }
 
 TEST_F(StandinRuntime, PageMessagesArriveAsStringOrJson) {
@@ -302,6 +324,38 @@ TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
     EXPECT_TRUE(WaitForScript(WebView(), L"window.__marker", L"\"loaded-once\""));
 }
 
+// Keys reach the page with the key, code and modifiers a browser reports for them, so page
+// shortcuts such as Ctrl+S can tell them apart.
+TEST_F(StandinRuntime, KeysReachThePageWithTheirKeyCodeAndModifiers) {
+    struct Case {
+        const wchar_t* keys;  // as xdotool names them
+        const wchar_t* seen;  // the event the page must record
+    };
+    const Case cases[] = {
+        {L"a", L"keydown a KeyA"},
+        {L"shift+a", L"keydown A KeyA shift"},
+        {L"1", L"keydown 1 Digit1"},
+        {L"ctrl+s", L"keydown s KeyS ctrl"},
+        {L"ctrl+z", L"keydown z KeyZ ctrl"},
+        // Function keys pass the accelerator check first; this host handles only F5.
+        {L"shift+F2", L"keydown F2 F2 shift"},
+        {L"Escape", L"keydown Escape Escape"},
+    };
+    const POINT field = ClientToScreenPoint(190, 180);
+    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                         std::to_wstring(field.y) + L" click 1"));
+    ASSERT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
+                              L"\"field\""));
+    for (const Case& c : cases) {
+        RunScript(WebView(), L"window.__keys = []; 0");
+        ASSERT_TRUE(RunLinux(std::wstring(L"Z:\\usr\\bin\\xdotool key ") + c.keys));
+        const std::wstring probe = std::wstring(L"window.__keys.includes('") + c.seen + L"')";
+        EXPECT_TRUE(WaitForScript(WebView(), probe, L"true", 10000))
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(c.keys)) << " gave "
+            << Glimtak::Utf16ToUtf8(Glimtak::FromWide(RunScript(WebView(), L"window.__keys")));
+    }
+}
+
 TEST_F(StandinRuntime, NavigateToStringLoadsTheTextWithDocumentScripts) {
     const int before = session_->navigationsCompleted;
     ASSERT_EQ(WebView()->NavigateToString(
@@ -365,6 +419,26 @@ TEST_F(StandinRuntime, AFailedNavigationIsReportedOnceAsAFailure) {
     const int before = session_->navigationsCompleted;
     ASSERT_EQ(WebView()->Navigate(L"https://app.test/index.html"), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return session_->navigationsCompleted > before; }, 15000));
+}
+
+// Two hosts on one user data folder (two instances started at the same moment) each get a
+// browser of their own: ending one leaves the other's page working.
+TEST(StandinStart, EnvironmentsOnOneFolderEachOwnTheirBrowser) {
+    const std::wstring folder = WorkFolder(L"glimtak-webview2-pair-");
+    Session first;
+    Session second;
+    std::string error;
+    ASSERT_TRUE(first.Start(folder, error)) << error;
+    ASSERT_TRUE(second.Start(folder, error)) << error;
+    RunScript(second.webView.Get(), L"window.__mark = 'second'; 0");
+    EXPECT_EQ(RunScript(first.webView.Get(), L"window.__mark === undefined"), L"true")
+        << "the two share one page";
+    first.Stop();
+    PumpUntil([] { return false; }, 3000);
+    EXPECT_EQ(RunScript(second.webView.Get(), L"window.__mark"), L"\"second\"")
+        << "ending the first host ended the second's page";
+    second.Stop();
+    RemoveWorkFolder(folder);
 }
 
 // Without a browser the environment fails, and says so through its completion handler.

@@ -30,6 +30,10 @@ window.chrome.webview.addEventListener('message', (event) => {
   if (event.data && typeof event.data === 'object' && 'echo' in event.data)
     window.chrome.webview.postMessage({echoed: event.data.echo});
 });
+window.__keys = [];
+for (const type of ['keydown', 'keyup'])
+  document.addEventListener(type, (e) => window.__keys.push(
+    [type, e.key, e.code, e.ctrlKey && 'ctrl', e.shiftKey && 'shift'].filter(Boolean).join(' ')));
 </script></head>
 <body>
 <button id="press" onclick="window.__clicks=(window.__clicks||0)+1;window.chrome.webview.postMessage('clicked')">Press</button>
@@ -365,12 +369,25 @@ static void DeleteTree(const std::wstring& folder, int depth) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// True when the file holds exactly text.
+static bool FileSays(const std::wstring& path, std::string_view text) {
+    Glimtak::ScopedFileHandle file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
+    char buffer[32];
+    DWORD read = 0;
+    return file && ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) &&
+           std::string_view(buffer, read) == text;
+}
+
 void RemoveWorkFolder(const std::wstring& workFolder) {
-    const std::wstring ended = workFolder + L"\\profile\\StandinBrowser\\standin-heartbeat.ended";
-    const std::wstring started = workFolder + L"\\profile\\StandinBrowser\\standin-watchdog.sh";
-    if (GetFileAttributesW(started.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        PumpUntil([&] { return GetFileAttributesW(ended.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                  15000);
+    // Each profile the environments used says "ended" once its bridge has ended its browser.
+    for (int slot = 0; slot < 8; ++slot) {
+        const std::wstring state = workFolder + L"\\profile\\StandinBrowser" +
+                                   (slot > 0 ? L"." + std::to_wstring(slot) : L"") +
+                                   L"\\standin.state";
+        if (GetFileAttributesW(state.c_str()) != INVALID_FILE_ATTRIBUTES)
+            PumpUntil([&] { return FileSays(state, "ended"); }, 20000);
     }
     DeleteTree(workFolder, 0);
 }

@@ -50,7 +50,7 @@ struct Session {
     void Stop();
 };
 
-// Waits until the browser under workFolder has ended (its watchdog leaves a mark), then deletes
+// Waits until the browser under workFolder has ended (its bridge leaves a mark), then deletes
 // the folder. The browser writes into its profile until it is gone.
 void RemoveWorkFolder(const std::wstring& workFolder);
 

@@ -2,6 +2,7 @@
 // mapped-folder paths and response header blocks.
 
 #include "tools/webview2_standin/json_value.h"
+#include "tools/webview2_standin/standin_keys.h"
 #include "tools/webview2_standin/standin_text.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,11 @@ TEST(StandinText, FiltersMatchWithWildcardsIgnoringCase) {
         {"https://?.test/*.png", "https://a.test/dir/x.png", true},
         {"https://?.test/*.png", "https://ab.test/x.png", false},
         {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        // A '*' in the text itself does not use up the pattern's wildcard.
+        {"*", "*x", true},
+        {"a*", "a*bc", true},
+        {"*.png", "*.png.png", true},
+        {"https://*/x", "https://*.test/x", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.url), c.match) << c.pattern << " " << c.url;
@@ -126,6 +132,14 @@ TEST(StandinText, VirtualHostPathsAreDecodedAndChecked) {
     for (const char* text : unsafe)
         EXPECT_FALSE(IsSafeRelativePath(text)) << text;
     EXPECT_TRUE(IsSafeRelativePath("a..b/c...d.txt"));
+    // Device names open the device, not a file, whatever the folder or extension.
+    const char* devices[] = {"COM1",     "nul",         "aux.html", "dir/Con.txt", "LPT9.js",
+                             "prn .css", "com\xC2\xB9", "CONIN$",   "conout$.x",   "a/nul/b.txt"};
+    for (const char* text : devices)
+        EXPECT_FALSE(IsSafeRelativePath(text)) << text;
+    const char* files[] = {"COM10", "console.html", "nullable.js", "auxiliary/x", "LPT", "com.txt"};
+    for (const char* text : files)
+        EXPECT_TRUE(IsSafeRelativePath(text)) << text;
 }
 
 TEST(StandinText, ContentTypesFollowTheExtension) {
@@ -148,3 +162,43 @@ TEST(StandinText, HeaderBlocksSplitIntoPairs) {
 
 }  // namespace
 }  // namespace WebView2Standin
+
+TEST(StandinKeys, KeysGetTheNamesABrowserReports) {
+    struct Case {
+        unsigned virtualKey;
+        bool shift;
+        bool capsLock;
+        bool rightSide;
+        const char* key;
+        const char* code;
+        int location;
+    };
+    const Case cases[] = {
+        {'A', false, false, false, "a", "KeyA", 0},
+        {'S', true, false, false, "S", "KeyS", 0},
+        {'Z', false, true, false, "Z", "KeyZ", 0},
+        {'Z', true, true, false, "z", "KeyZ", 0},
+        {'1', false, false, false, "1", "Digit1", 0},
+        {'1', true, false, false, "!", "Digit1", 0},
+        {'0', true, false, false, ")", "Digit0", 0},
+        {0x63, false, false, false, "3", "Numpad3", 3},
+        {0x74, true, false, false, "F5", "F5", 0},
+        {0x87, false, false, false, "F24", "F24", 0},
+        {0x0D, false, false, false, "Enter", "Enter", 0},
+        {0x20, false, false, false, " ", "Space", 0},
+        {0xBD, true, false, false, "_", "Minus", 0},
+        {0xDE, true, false, false, "\"", "Quote", 0},
+        {0x10, false, false, true, "Shift", "ShiftRight", 2},
+        {0x11, false, false, false, "Control", "ControlLeft", 1},
+        {0x12, false, false, true, "Alt", "AltRight", 2},
+        {0x25, false, false, false, "ArrowLeft", "ArrowLeft", 0},
+        {0xFF, false, false, false, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        const WebView2Standin::KeyIdentity identity =
+            WebView2Standin::IdentifyKey(c.virtualKey, c.shift, c.capsLock, c.rightSide);
+        EXPECT_EQ(identity.key, c.key) << c.virtualKey;
+        EXPECT_EQ(identity.code, c.code) << c.virtualKey;
+        EXPECT_EQ(identity.location, c.location) << c.virtualKey;
+    }
+}

@@ -1,10 +1,15 @@
 #include "tools/webview2_standin/browser_process_win.h"
 
+#include "tools/webview2_standin/json_value.h"
+#include "tools/webview2_standin/standin_scripts.h"
+
 #include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 namespace WebView2Standin {
@@ -13,25 +18,6 @@ namespace {
 constexpr wchar_t kDefaultBrowser[] = L"Z:\\usr\\bin\\chromium";
 constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
 constexpr int kStartTimeoutMs = 60000;
-constexpr DWORD kBeatIntervalMs = 400;
-
-// The watchdog: $1 heartbeat file, $2 log file, then the browser command. The heartbeat counts as
-// stale after 5 s without a touch; "alive" treats a zombie as gone so an exited browser is seen.
-constexpr char kWatchdogScript[] = R"(beat=$1; log=$2; shift 2
-alive() { s=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1); [ -n "$s" ] && [ "$s" != Z ] && [ "$s" != X ]; }
-fresh() { [ -f "$beat" ] && [ $(( $(date +%s) - $(stat -c %Y "$beat" 2>/dev/null || echo 0) )) -le 5 ]; }
-setsid "$@" </dev/null >>"$log" 2>&1 &
-browser=$!
-while alive "$browser" && fresh; do sleep 0.3; done
-kill -TERM -"$browser" 2>/dev/null
-( sleep 4; kill -KILL -"$browser" 2>/dev/null ) &
-killer=$!
-wait "$browser" 2>/dev/null
-sleep 0.3
-kill -KILL -"$browser" 2>/dev/null
-kill "$killer" 2>/dev/null
-echo ended >"$beat.ended"
-)";
 
 std::wstring EnvironmentText(const wchar_t* name) {
     const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
@@ -152,31 +138,23 @@ BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder) {
     return launch;
 }
 
-bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
-    const std::wstring& userDataFolder = launch.userDataFolder;
-    profileFolder_ = userDataFolder;
-    while (!profileFolder_.empty() &&
-           (profileFolder_.back() == L'\\' || profileFolder_.back() == L'/'))
-        profileFolder_.pop_back();
-    profileFolder_ += L"\\StandinBrowser";
-    CreateDirectoryW(userDataFolder.c_str(), nullptr);
-    CreateDirectoryW(profileFolder_.c_str(), nullptr);
-    const std::string unixProfile = UnixPath(profileFolder_);
-    if (unixProfile.empty()) {
+namespace {
+
+std::wstring UnixArgument(const std::wstring& path) {
+    return Glimtak::ToWide(Glimtak::Utf8ToUtf16(UnixPath(path)));
+}
+
+}  // namespace
+
+bool StartBrowser(const BrowserLaunch& launch, BrowserEndpoint& endpoint, std::string& error) {
+    std::wstring folder = launch.userDataFolder;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    if (UnixPath(folder).empty()) {
         error = "the user data folder has no Linux path (not running under Wine?)";
         return false;
     }
-
-    const std::wstring portFile = profileFolder_ + L"\\DevToolsActivePort";
-    const std::wstring scriptFile = profileFolder_ + L"\\standin-watchdog.sh";
-    heartbeatFile_ = profileFolder_ + L"\\standin-heartbeat";
-    DeleteFileW(portFile.c_str());
-    DeleteFileW((heartbeatFile_ + L".ended").c_str());
-    if (!WriteWholeFile(scriptFile, kWatchdogScript) || !WriteWholeFile(heartbeatFile_, "beat")) {
-        error = "cannot write the watchdog files";
-        return false;
-    }
-
     const std::wstring& browser = launch.browser;
     const std::string unixBrowser = UnixPath(browser);
     if (unixBrowser.empty() || GetFileAttributesW(browser.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -184,16 +162,28 @@ bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
         return false;
     }
 
-    const std::wstring profile = Glimtak::ToWide(Glimtak::Utf8ToUtf16(unixProfile));
+    // Every file of this start carries a name of its own: environments started side by side
+    // never read each other's.
+    std::random_device random;
+    wchar_t name[32];
+    std::swprintf(name, 32, L"\\standin-%08x%08x", random(), random());
+    const std::wstring launcherFile = folder + name + L".sh";
+    const std::wstring bridgeFile = folder + name + L".mjs";
+    const std::wstring announceFile = folder + name + L".json";
+    if (!WriteWholeFile(launcherFile, kStandinLauncherScript) ||
+        !WriteWholeFile(bridgeFile, kDevToolsBridgeScript)) {
+        error = "cannot write the browser launcher";
+        return false;
+    }
+
     std::vector<std::wstring> arguments = {
-        Glimtak::ToWide(Glimtak::Utf8ToUtf16(UnixPath(scriptFile))),
-        Glimtak::ToWide(Glimtak::Utf8ToUtf16(UnixPath(heartbeatFile_))),
-        profile + L"/browser.log",
+        UnixArgument(launcherFile),
+        UnixArgument(announceFile),
+        UnixArgument(folder),
+        UnixArgument(bridgeFile),
+        launch.endpointFile.empty() ? L"private" : L"attach",
         Glimtak::ToWide(Glimtak::Utf8ToUtf16(unixBrowser)),
         L"--headless",
-        L"--remote-debugging-address=127.0.0.1",
-        L"--remote-debugging-port=0",
-        L"--user-data-dir=" + profile,
         L"--no-sandbox",
         L"--disable-gpu",
         L"--disable-quic",
@@ -208,7 +198,6 @@ bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
     // The same variable the platform's runtime reads for extra browser switches.
     for (auto& extra : SplitArguments(launch.extraArguments))
         arguments.push_back(std::move(extra));
-    arguments.push_back(L"about:blank");
 
     std::wstring commandLine = kShell;
     for (const auto& argument : arguments)
@@ -219,70 +208,49 @@ bool BrowserProcess::Start(const BrowserLaunch& launch, std::string& error) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(kShell, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        error = "cannot start the browser watchdog";
+        DeleteFileW(launcherFile.c_str());
+        DeleteFileW(bridgeFile.c_str());
+        error = "cannot start the browser launcher";
         return false;
     }
-    // Wine hands out no handles for a Linux child; close whatever came back.
-    if (process.hThread != nullptr)
+    // Wine hands out no process handle for a Linux child, and the thread value it leaves is not
+    // ours to close: closing it can close whatever later receives the same value (our socket).
+    if (process.hProcess != nullptr) {
         CloseHandle(process.hThread);
-    if (process.hProcess != nullptr)
         CloseHandle(process.hProcess);
+    }
 
-    stopping_ = false;
-    heartbeat_ = std::thread([this] { Beat(); });
-
+    // The bridge renames a finished announcement into place, so a text read is a whole one.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     std::string content;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (ReadWholeFile(portFile, content)) {
-            const size_t newline = content.find('\n');
-            if (newline != std::string::npos && content.size() > newline + 1) {
-                port_ = static_cast<uint16_t>(std::atoi(content.substr(0, newline).c_str()));
-                browserPath_ = content.substr(newline + 1);
-                while (!browserPath_.empty() &&
-                       (browserPath_.back() == '\n' || browserPath_.back() == '\r'))
-                    browserPath_.pop_back();
-                if (port_ != 0 && !browserPath_.empty()) {
-                    if (!launch.endpointFile.empty())
-                        WriteWholeFile(launch.endpointFile,
-                                       "http://127.0.0.1:" + std::to_string(port_) + "\n");
-                    return true;
-                }
+        if (ReadWholeFile(announceFile, content)) {
+            DeleteFileW(announceFile.c_str());
+            JsonValue announced;
+            if (!ParseJson(content, announced)) {
+                error = "the browser bridge announced nothing readable";
+                return false;
             }
+            if (!announced.StringAt("error").empty()) {
+                error = announced.StringAt("error");
+                return false;
+            }
+            const double port = announced.NumberAt("port");
+            endpoint.port = port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
+            endpoint.token = announced.StringAt("token");
+            if (endpoint.port == 0 || endpoint.token.empty()) {
+                error = "the browser bridge announced no endpoint";
+                return false;
+            }
+            if (!launch.endpointFile.empty())
+                WriteWholeFile(launch.endpointFile, "unix:" + announced.StringAt("socket") + "\n");
+            return true;
         }
-        if (GetFileAttributesW((heartbeatFile_ + L".ended").c_str()) != INVALID_FILE_ATTRIBUTES)
-            break;
         Sleep(50);
     }
-    error = "the browser did not publish its DevTools endpoint";
-    Stop();
+    error = "the browser bridge did not start";
     return false;
-}
-
-// Heartbeat thread: touches the heartbeat file until Stop. Takes no locks.
-void BrowserProcess::Beat() {
-    while (!stopping_) {
-        Glimtak::ScopedFileHandle file(
-            CreateFileW(heartbeatFile_.c_str(), FILE_WRITE_ATTRIBUTES,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, 0, nullptr));
-        if (file) {
-            FILETIME now;
-            GetSystemTimeAsFileTime(&now);
-            SetFileTime(file.Get(), nullptr, nullptr, &now);
-        }
-        for (DWORD waited = 0; waited < kBeatIntervalMs && !stopping_; waited += 50)
-            Sleep(50);
-    }
-}
-
-void BrowserProcess::Stop() {
-    stopping_ = true;
-    if (heartbeat_.joinable())
-        heartbeat_.join();
-    if (!heartbeatFile_.empty())
-        DeleteFileW(heartbeatFile_.c_str());
 }
 
 }  // namespace WebView2Standin

@@ -1,17 +1,17 @@
 #pragma once
-// Starts and ends the headless browser behind the stand-in runtime.
+// Starts the headless browser behind one stand-in environment.
 //
-// Under Wine the browser is a Linux program: it is started through a small shell watchdog that
-// puts it into its own process group and ends that group when the host stops beating. The host
-// beats by touching a file; when the host ends in any way (normal exit, crash, kill) the beat
-// goes stale within seconds and the browser goes with it.
+// Under Wine the browser is a Linux program. A small launcher picks a browser profile that no
+// other running environment owns and hands over to the bridge (devtools_bridge.mjs), which runs
+// the browser with its DevTools protocol on a private pipe. The host reaches the bridge through a
+// loopback port that takes one caller only, and only with the secret token the bridge wrote into
+// an owner-only file; no port of the browser's own is open. When the host's connection ends in any
+// way (close, crash, kill) the bridge ends the browser's whole process group.
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 namespace WebView2Standin {
 
@@ -24,40 +24,22 @@ struct BrowserLaunch {
     std::wstring userDataFolder;
     std::wstring browser;         // Windows path of the browser executable
     std::wstring extraArguments;  // space-separated switches
-    std::wstring endpointFile;    // where to write the DevTools address; empty for nowhere
+    std::wstring endpointFile;    // where to write the test tools' endpoint; empty for nowhere
 };
 
 // Reads GLIMTAK_STANDIN_BROWSER (default: Debian's chromium), GLIMTAK_STANDIN_DEVTOOLS_FILE (a
-// file that receives "http://127.0.0.1:PORT" once the browser runs, for tests that attach) and
-// the platform's WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+// file that receives "unix:<socket path>" once the browser runs: test tools of the same account
+// attach there) and the platform's WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
 BrowserLaunch ReadBrowserLaunch(const std::wstring& userDataFolder);
 
-class BrowserProcess {
-public:
-    BrowserProcess() = default;
-    ~BrowserProcess() { Stop(); }
-    BrowserProcess(const BrowserProcess&) = delete;
-    BrowserProcess& operator=(const BrowserProcess&) = delete;
-
-    // Blocking: starts the browser with its profile under userDataFolder and waits until its
-    // DevTools endpoint is published. False with a reason.
-    bool Start(const BrowserLaunch& launch, std::string& error);
-    // Ends the heartbeat; the watchdog then ends the browser's whole process group.
-    void Stop();
-
-    uint16_t Port() const { return port_; }
-    const std::string& BrowserPath() const { return browserPath_; }  // "/devtools/browser/…"
-    const std::wstring& ProfileFolder() const { return profileFolder_; }
-
-private:
-    void Beat();
-
-    std::wstring profileFolder_;
-    std::wstring heartbeatFile_;
-    std::thread heartbeat_;
-    std::atomic<bool> stopping_{false};
-    uint16_t port_ = 0;
-    std::string browserPath_;
+// Where the host reaches its browser.
+struct BrowserEndpoint {
+    uint16_t port = 0;
+    std::string token;
 };
+
+// Blocking: starts the launcher, the bridge and the browser for one environment and waits for
+// the bridge to announce itself. False with a reason.
+bool StartBrowser(const BrowserLaunch& launch, BrowserEndpoint& endpoint, std::string& error);
 
 }  // namespace WebView2Standin

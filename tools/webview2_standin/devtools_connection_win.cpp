@@ -102,8 +102,8 @@ bool DevToolsConnection::Prepare(std::string& error) {
     return true;
 }
 
-bool DevToolsConnection::Connect(uint16_t port, const std::string& path, std::string& error) {
-    if (!socket_.Connect(port, path, error))
+bool DevToolsConnection::Connect(uint16_t port, const std::string& token, std::string& error) {
+    if (!socket_.Connect(port, token, error))
         return false;
     reader_ = std::thread([this] { ReaderThread(); });
     connected_ = true;

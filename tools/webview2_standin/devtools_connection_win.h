@@ -4,7 +4,7 @@
 // WebView2 callers see all callbacks from their own message loop.
 
 #include "tools/webview2_standin/json_value.h"
-#include "tools/webview2_standin/websocket_client_win.h"
+#include "tools/webview2_standin/bridge_channel_win.h"
 
 #include <windows.h>
 
@@ -43,8 +43,8 @@ public:
 
     // UI thread. Creates the hidden window through which everything reaches this thread.
     bool Prepare(std::string& error);
-    // Any thread, once, after Prepare: connects and starts the reader.
-    bool Connect(uint16_t port, const std::string& path, std::string& error);
+    // Any thread, once, after Prepare: connects to the browser bridge and starts the reader.
+    bool Connect(uint16_t port, const std::string& token, std::string& error);
     // UI thread. Stops the reader, answers outstanding commands as failed, destroys the window.
     void Close();
 
@@ -67,7 +67,7 @@ private:
     void FailPending();
 
     HWND window_ = nullptr;
-    WebSocketClient socket_;
+    BridgeChannel socket_;
     std::thread reader_;
     std::atomic<int64_t> nextId_{1};
     std::map<int64_t, ReplyHandler> pending_;  // UI thread only

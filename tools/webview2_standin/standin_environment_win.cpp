@@ -12,12 +12,11 @@ StandinEnvironment::StandinEnvironment(std::wstring userDataFolder)
 StandinEnvironment::~StandinEnvironment() {
     if (launcher_.joinable())
         launcher_.join();
-    // Closing the browser politely first lets it flush its profile; the watchdog then ends
-    // whatever is left of its process group once the heartbeat stops.
+    // Closing the browser politely first lets it flush its profile.
     if (connection_.IsOpen())
         connection_.Send("Browser.close", "{}");
+    // The bridge ends the browser once this connection is gone.
     connection_.Close();
-    browser_.Stop();
 }
 
 HRESULT StandinEnvironment::Start(
@@ -37,8 +36,9 @@ HRESULT StandinEnvironment::Start(
     launcher_ = std::thread([this, handler] {
         // Launcher thread: blocks on the browser start; hands its result to the UI thread.
         std::string failure;
-        const bool started = browser_.Start(launch_, failure) &&
-                             connection_.Connect(browser_.Port(), browser_.BrowserPath(), failure);
+        BrowserEndpoint endpoint;
+        const bool started = StartBrowser(launch_, endpoint, failure) &&
+                             connection_.Connect(endpoint.port, endpoint.token, failure);
         connection_.Post([this, handler, started] {
             if (started) {
                 handler->Invoke(S_OK, this);

@@ -104,13 +104,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     size_t starP = std::string_view::npos;
     size_t starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A '*' in the pattern is always the wildcard, also where the text holds a '*' itself.
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starT = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+            ++p;
+            ++t;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             t = ++starT;
@@ -185,6 +186,30 @@ bool VirtualHostPath(std::string_view url, std::string_view host, std::string& p
     return true;
 }
 
+namespace {
+
+// Names the system opens as devices, in any folder and with any extension ("aux.html", "COM1",
+// "nul .txt"): compared without ASCII case, up to the first dot, trailing blanks ignored.
+bool IsDeviceName(std::string_view segment) {
+    std::string_view base = segment.substr(0, segment.find('.'));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '.'))
+        base.remove_suffix(1);
+    std::string name;
+    for (char c : base)
+        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$")
+        return true;
+    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0))
+        return false;
+    const std::string_view number = std::string_view(name).substr(3);
+    // A digit, or the superscripts one to three (UTF-8), which the system counts too.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
 bool IsSafeRelativePath(std::string_view path) {
     if (path.empty() || path.find(':') != std::string_view::npos ||
         path.find('\0') != std::string_view::npos)
@@ -195,7 +220,7 @@ bool IsSafeRelativePath(std::string_view path) {
         if (end == std::string_view::npos)
             end = path.size();
         const std::string_view segment = path.substr(start, end - start);
-        if (segment == "..")
+        if (segment == ".." || IsDeviceName(segment))
             return false;
         start = end + 1;
     }

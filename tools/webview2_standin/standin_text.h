@@ -24,8 +24,9 @@ std::string ContentTypeForPath(std::string_view path);
 // regard to ASCII case).
 bool VirtualHostPath(std::string_view url, std::string_view host, std::string& path);
 
-// True when a decoded relative path stays inside its folder: no "..", no drive or stream colon,
-// no empty result.
+// True when a decoded relative path stays inside its folder and names a file: no "..", no drive
+// or stream colon, no device name (CON, NUL, AUX, COM1, LPT1 ..., with any extension), no empty
+// result.
 bool IsSafeRelativePath(std::string_view path);
 
 // Splits a header block of "Name: value" lines (CR LF or LF separated) into pairs.

@@ -1,5 +1,6 @@
 // The view's child window: draws the latest screencast frame at the controller's size and turns
 // mouse, wheel and keyboard messages into DevTools input events for the page.
+#include "tools/webview2_standin/standin_keys.h"
 #include "tools/webview2_standin/standin_runtime_win.h"
 
 #include <windowsx.h>
@@ -12,6 +13,7 @@ namespace {
 // DevTools modifier bits.
 constexpr int kAlt = 1;
 constexpr int kControl = 2;
+constexpr int kMeta = 4;
 constexpr int kShift = 8;
 
 int CurrentModifiers() {
@@ -20,75 +22,11 @@ int CurrentModifiers() {
         modifiers |= kAlt;
     if (GetKeyState(VK_CONTROL) < 0)
         modifiers |= kControl;
+    if (GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0)
+        modifiers |= kMeta;
     if (GetKeyState(VK_SHIFT) < 0)
         modifiers |= kShift;
     return modifiers;
-}
-
-// The DOM key name for keys that produce no text of their own; empty for the others.
-const char* KeyName(UINT virtualKey) {
-    switch (virtualKey) {
-        case VK_RETURN:
-            return "Enter";
-        case VK_BACK:
-            return "Backspace";
-        case VK_TAB:
-            return "Tab";
-        case VK_ESCAPE:
-            return "Escape";
-        case VK_DELETE:
-            return "Delete";
-        case VK_INSERT:
-            return "Insert";
-        case VK_HOME:
-            return "Home";
-        case VK_END:
-            return "End";
-        case VK_PRIOR:
-            return "PageUp";
-        case VK_NEXT:
-            return "PageDown";
-        case VK_LEFT:
-            return "ArrowLeft";
-        case VK_RIGHT:
-            return "ArrowRight";
-        case VK_UP:
-            return "ArrowUp";
-        case VK_DOWN:
-            return "ArrowDown";
-        case VK_SHIFT:
-            return "Shift";
-        case VK_CONTROL:
-            return "Control";
-        case VK_MENU:
-            return "Alt";
-        case VK_F1:
-            return "F1";
-        case VK_F2:
-            return "F2";
-        case VK_F3:
-            return "F3";
-        case VK_F4:
-            return "F4";
-        case VK_F5:
-            return "F5";
-        case VK_F6:
-            return "F6";
-        case VK_F7:
-            return "F7";
-        case VK_F8:
-            return "F8";
-        case VK_F9:
-            return "F9";
-        case VK_F10:
-            return "F10";
-        case VK_F11:
-            return "F11";
-        case VK_F12:
-            return "F12";
-        default:
-            return "";
-    }
 }
 
 // Keys the platform reports as accelerators before the page sees them: function keys, Escape,
@@ -325,12 +263,23 @@ bool StandinView::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
         return true;
     }
 
-    const std::string key = KeyName(virtualKey);
+    // The key and code the page reads (Ctrl+S arrives as key "s", code "KeyS", ctrlKey).
+    constexpr LPARAM kExtendedKey = 1 << 24;
+    constexpr UINT kRightShiftScanCode = 0x36;
+    const bool rightSide =
+        (lParam & kExtendedKey) != 0 ||
+        (virtualKey == VK_SHIFT && ((lParam >> 16) & 0xFF) == kRightShiftScanCode);
+    const KeyIdentity identity = IdentifyKey(virtualKey, GetKeyState(VK_SHIFT) < 0,
+                                             (GetKeyState(VK_CAPITAL) & 1) != 0, rightSide);
+    const bool repeated = down && (lParam & (1 << 30)) != 0;
     Send("Input.dispatchKeyEvent",
          std::string("{\"type\":\"") + (down ? "rawKeyDown" : "keyUp") +
              "\",\"windowsVirtualKeyCode\":" + std::to_string(virtualKey) +
              ",\"nativeVirtualKeyCode\":" + std::to_string(virtualKey) +
-             (key.empty() ? std::string() : ",\"key\":" + JsonQuote(key)) +
+             (identity.key.empty() ? std::string() : ",\"key\":" + JsonQuote(identity.key)) +
+             (identity.code.empty() ? std::string() : ",\"code\":" + JsonQuote(identity.code)) +
+             ",\"location\":" + std::to_string(identity.location) +
+             ",\"autoRepeat\":" + (repeated ? "true" : "false") +
              ",\"modifiers\":" + std::to_string(CurrentModifiers()) +
              ",\"isSystemKey\":" + (system ? "true" : "false") + "}");
     return !system;
