@@ -17,11 +17,13 @@ int ClampedSum(int a, int b) {
 }  // namespace
 
 PlacementSize DefaultWindowSize(int configuredWidth, int configuredHeight) {
-    return {configuredWidth > 0 ? configuredWidth : 880, configuredHeight > 0 ? configuredHeight : 660};
+    return {configuredWidth > 0 ? configuredWidth : 880,
+            configuredHeight > 0 ? configuredHeight : 660};
 }
 
 PlacementSize SmallestWindowSize(int configuredWidth, int configuredHeight) {
-    return {configuredWidth > 0 ? configuredWidth : 720, configuredHeight > 0 ? configuredHeight : 520};
+    return {configuredWidth > 0 ? configuredWidth : 720,
+            configuredHeight > 0 ? configuredHeight : 520};
 }
 
 PlacementRect CentredOnScreen(PlacementSize size, PlacementSize screen) {
@@ -80,8 +82,7 @@ PlacementRect FitToWorkArea(const PlacementRect& rect, PlacementSize defaultSize
     const long long keepY = std::min(fittedH, 40LL);
     const bool offScreen = left + fittedW < workArea->left + keepX ||
                            left > workArea->right - keepX ||
-                           top + fittedH < workArea->top + keepY ||
-                           top > workArea->bottom - keepY;
+                           top + fittedH < workArea->top + keepY || top > workArea->bottom - keepY;
     if (invalid || w > areaWidth || h > areaHeight || offScreen) {
         left = workArea->left + (areaWidth - fittedW) / 2;
         top = workArea->top + (areaHeight - fittedH) / 2;

@@ -41,7 +41,7 @@ struct PlacementSwitches {
 };
 
 // The configured size, or its default when not greater than 0.
-PlacementSize DefaultWindowSize(int configuredWidth, int configuredHeight);  // 880 x 660
+PlacementSize DefaultWindowSize(int configuredWidth, int configuredHeight);   // 880 x 660
 PlacementSize SmallestWindowSize(int configuredWidth, int configuredHeight);  // 720 x 520
 
 // size centred on a primary screen of the given size (integer division toward zero).

@@ -103,11 +103,10 @@ void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest)
     info.cbSize = sizeof(info);
     if (HMONITOR monitor = MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST);
         monitor != nullptr && GetMonitorInfoW(monitor, &info))
-        workArea = PlacementRect{info.rcWork.left, info.rcWork.top, info.rcWork.right,
-                                 info.rcWork.bottom};
-    const PlacementRect fitted =
-        FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom}, defaultSize, smallest,
-                      workArea, PrimaryScreen());
+        workArea =
+            PlacementRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    const PlacementRect fitted = FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom},
+                                               defaultSize, smallest, workArea, PrimaryScreen());
     rect = {fitted.left, fitted.top, fitted.right, fitted.bottom};
 }
 
@@ -121,7 +120,8 @@ RECT InitialWindowRect(HostApp& app) {
         PlanInitialPlacement(defaultSize, PrimaryScreen(), switches, LoadWindowGeometry());
     RECT rect{plan.rect.left, plan.rect.top, plan.rect.right, plan.rect.bottom};
     if (plan.fit)
-        FitToMonitor(rect, defaultSize, SmallestWindowSize(app.config.minWidth, app.config.minHeight));
+        FitToMonitor(rect, defaultSize,
+                     SmallestWindowSize(app.config.minWidth, app.config.minHeight));
     app.startMaximized = plan.maximized;
     return rect;
 }
@@ -148,9 +148,9 @@ void SaveWindowGeometry(HostApp& app) {
         WriteDword(key.Get(), L"WinW", static_cast<DWORD>(normal.right - normal.left));
         WriteDword(key.Get(), L"WinH", static_cast<DWORD>(normal.bottom - normal.top));
         // Minimized from a maximized state, the window comes back maximized.
-        const bool maximized = IsZoomed(window) ||
-                               (placement.showCmd == SW_SHOWMINIMIZED &&
-                                (placement.flags & WPF_RESTORETOMAXIMIZED) != 0);
+        const bool maximized =
+            IsZoomed(window) || (placement.showCmd == SW_SHOWMINIMIZED &&
+                                 (placement.flags & WPF_RESTORETOMAXIMIZED) != 0);
         WriteDword(key.Get(), L"WinMax", maximized ? 1 : 0);
     }
 }
@@ -169,8 +169,7 @@ void HandleWinPref(HostApp& app, std::wstring_view message) {
         app.savePos = JsonBoolField(text, u"savePos", app.savePos);
         StoreSwitches({app.saveSize, app.savePos});
     }
-    const std::wstring reply =
-        Glimtak::ToWide(WinPrefReplyJson(id, {app.saveSize, app.savePos}));
+    const std::wstring reply = Glimtak::ToWide(WinPrefReplyJson(id, {app.saveSize, app.savePos}));
     PostJsonToPage(app, reply.c_str());
 }
 

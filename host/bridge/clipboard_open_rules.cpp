@@ -14,7 +14,8 @@ bool HasPrefixIgnoringAsciiCase(std::u16string_view text, std::u16string_view pr
 }  // namespace
 
 bool IsWebUrl(std::u16string_view url) {
-    return HasPrefixIgnoringAsciiCase(url, u"http://") || HasPrefixIgnoringAsciiCase(url, u"https://");
+    return HasPrefixIgnoringAsciiCase(url, u"http://") ||
+           HasPrefixIgnoringAsciiCase(url, u"https://");
 }
 
 std::u16string ClipboardReplyJson(std::u16string_view id, bool ok, std::u16string_view text) {

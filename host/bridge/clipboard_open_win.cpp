@@ -10,7 +10,6 @@
 #include "host/bridge/clipboard_open_rules.h"
 #include "host/bridge/json_fields.h"
 #include "host/bridge/service_handlers_win.h"
-#include "host/host_messages.h"
 #include "host/host_seams_win.h"
 
 namespace WebView2ToolHost {
@@ -125,8 +124,8 @@ void HandleClipboard(HostApp& app, std::wstring_view message) {
 void HandleOpen(HostApp& app, std::wstring_view message, bool isUrl) {
     const std::u16string text = Glimtak::FromWide(message);
     const std::u16string id = JsonStringField(text, u"id");
-    const bool ok = OpenTarget(app.window,
-                               Glimtak::ToWide(JsonStringField(text, isUrl ? u"url" : u"path")), isUrl);
+    const bool ok = OpenTarget(
+        app.window, Glimtak::ToWide(JsonStringField(text, isUrl ? u"url" : u"path")), isUrl);
     PostJsonToPage(app, Glimtak::ToWide(ActionReplyJson(id, ok)).c_str());
 }
 
@@ -136,9 +135,12 @@ void HandleRelaunchAdmin(HostApp& app, std::wstring_view message) {
     const bool ok = RelaunchElevated(app, Glimtak::ToWide(JsonStringField(text, u"args")));
     PostJsonToPage(app, Glimtak::ToWide(ActionReplyJson(id, ok)).c_str());
     // The elevated instance takes over: this one ends through the whole close sequence, as the
-    // tray's exit does, rather than hiding as the close button would.
-    if (ok && app.window != nullptr)
-        PostMessageW(app.window, WM_HOST_QUIT, 0, 0);
+    // tray's exit does, rather than hiding as the close button would. Marked at once, so that a
+    // hand-over from the new instance never finds this one still willing to take it.
+    if (ok && app.window != nullptr) {
+        app.quitAllowed = true;
+        PostMessageW(app.window, WM_CLOSE, 0, 0);
+    }
 }
 
 }  // namespace WebView2ToolHost

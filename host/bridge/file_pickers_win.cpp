@@ -47,10 +47,9 @@ PickResult ShowFileDialog(HWND owner, PickMode mode, std::wstring_view filter,
     PickResult result;
     Glimtak::ScopedComPtr<IFileDialog> dialog;
     const bool save = mode == PickMode::Save;
-    if (FAILED(CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
-                                CLSCTX_INPROC_SERVER,
-                                save ? IID_IFileSaveDialog : IID_IFileOpenDialog,
-                                dialog.ReceiveVoid())) ||
+    if (FAILED(CoCreateInstance(
+            save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+            save ? IID_IFileSaveDialog : IID_IFileOpenDialog, dialog.ReceiveVoid())) ||
         !dialog)
         return result;
 
@@ -93,11 +92,12 @@ PickResult ShowFileDialog(HWND owner, PickMode mode, std::wstring_view filter,
 void HandlePick(HostApp& app, std::wstring_view message) {
     const std::u16string text = Glimtak::FromWide(message);
     const std::u16string id = JsonStringField(text, u"id");
-    const PickMode mode = PickModeFor(JsonStringField(text, u"mode"), JsonStringField(text, u"kind"));
-    const PickResult result = ShowFileDialog(
-        app.window, mode, Glimtak::ToWide(JsonStringField(text, u"filter")),
-        Glimtak::ToWide(JsonStringField(text, u"title")),
-        Glimtak::ToWide(JsonStringField(text, u"defaultName")));
+    const PickMode mode =
+        PickModeFor(JsonStringField(text, u"mode"), JsonStringField(text, u"kind"));
+    const PickResult result =
+        ShowFileDialog(app.window, mode, Glimtak::ToWide(JsonStringField(text, u"filter")),
+                       Glimtak::ToWide(JsonStringField(text, u"title")),
+                       Glimtak::ToWide(JsonStringField(text, u"defaultName")));
     std::vector<std::u16string> paths;
     for (const auto& path : result.paths)
         paths.push_back(Glimtak::FromWide(path));

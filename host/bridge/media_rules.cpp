@@ -15,19 +15,15 @@ namespace {
 constexpr std::u16string_view kOctetStream = u"application/octet-stream";
 
 constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 26> kMimeTypes{{
-    {u".png", u"image/png"},        {u".jpg", u"image/jpeg"},
-    {u".jpeg", u"image/jpeg"},      {u".gif", u"image/gif"},
-    {u".bmp", u"image/bmp"},        {u".webp", u"image/webp"},
-    {u".tif", u"image/tiff"},       {u".tiff", u"image/tiff"},
-    {u".ico", u"image/x-icon"},     {u".svg", u"image/svg+xml"},
-    {u".mp4", u"video/mp4"},        {u".m4v", u"video/mp4"},
-    {u".mov", u"video/quicktime"},  {u".webm", u"video/webm"},
-    {u".mkv", u"video/x-matroska"}, {u".avi", u"video/x-msvideo"},
-    {u".wmv", u"video/x-ms-wmv"},   {u".flv", u"video/x-flv"},
-    {u".ts", u"video/mp2t"},        {u".mp3", u"audio/mpeg"},
-    {u".wav", u"audio/wav"},        {u".flac", u"audio/flac"},
-    {u".aac", u"audio/aac"},        {u".m4a", u"audio/aac"},
-    {u".ogg", u"audio/ogg"},        {u".wma", u"audio/x-ms-wma"},
+    {u".png", u"image/png"},       {u".jpg", u"image/jpeg"},     {u".jpeg", u"image/jpeg"},
+    {u".gif", u"image/gif"},       {u".bmp", u"image/bmp"},      {u".webp", u"image/webp"},
+    {u".tif", u"image/tiff"},      {u".tiff", u"image/tiff"},    {u".ico", u"image/x-icon"},
+    {u".svg", u"image/svg+xml"},   {u".mp4", u"video/mp4"},      {u".m4v", u"video/mp4"},
+    {u".mov", u"video/quicktime"}, {u".webm", u"video/webm"},    {u".mkv", u"video/x-matroska"},
+    {u".avi", u"video/x-msvideo"}, {u".wmv", u"video/x-ms-wmv"}, {u".flv", u"video/x-flv"},
+    {u".ts", u"video/mp2t"},       {u".mp3", u"audio/mpeg"},     {u".wav", u"audio/wav"},
+    {u".flac", u"audio/flac"},     {u".aac", u"audio/aac"},      {u".m4a", u"audio/aac"},
+    {u".ogg", u"audio/ogg"},       {u".wma", u"audio/x-ms-wma"},
 }};
 
 constexpr std::u16string_view kCorsAndRanges =
@@ -93,8 +89,8 @@ bool IsDeviceName(std::u16string_view segment) {
     std::u16string_view base = segment.substr(0, segment.find(u'.'));
     while (!base.empty() && base.back() == u' ')
         base.remove_suffix(1);
-    static constexpr std::u16string_view kPlain[] = {u"con", u"prn", u"aux", u"nul", u"conin$",
-                                                     u"conout$"};
+    static constexpr std::u16string_view kPlain[] = {u"con", u"prn",    u"aux",
+                                                     u"nul", u"conin$", u"conout$"};
     for (const auto name : kPlain) {
         if (Glimtak::EqualsIgnoringAsciiCase(base, name))
             return true;
@@ -125,7 +121,8 @@ std::u16string PercentDecode(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '%' && i + 2 < bytes.size() && HexValue(bytes[i + 1]) >= 0 &&
             HexValue(bytes[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2])));
+            decoded.push_back(
+                static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2])));
             i += 2;
         } else {
             decoded.push_back(bytes[i]);

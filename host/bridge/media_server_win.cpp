@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/wide_text_win.h"
@@ -108,7 +109,8 @@ MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
         path = Glimtak::ToWide(ContainingFolder(Glimtak::FromWide(path)));
 
     const std::wstring folderKey = LowerCase(path);
-    if (const auto known = app.folderToBaseUrl.find(folderKey); known != app.folderToBaseUrl.end()) {
+    if (const auto known = app.folderToBaseUrl.find(folderKey);
+        known != app.folderToBaseUrl.end()) {
         outcome.ok = true;
         outcome.baseUrl = known->second;
         return outcome;
@@ -129,11 +131,12 @@ MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
 void HandleMapFolder(HostApp& app, std::wstring_view message) {
     const std::u16string text = Glimtak::FromWide(message);
     const std::u16string id = JsonStringField(text, u"id");
-    const MapFolderOutcome outcome = MapFolder(app, Glimtak::ToWide(JsonStringField(text, u"path")));
-    const std::wstring reply = Glimtak::ToWide(
-        outcome.ok ? MapFolderSuccessJson(id, Glimtak::FromWide(MediaHostName(app)),
-                                          Glimtak::FromWide(outcome.baseUrl))
-                   : MapFolderFailureJson(id, Glimtak::FromWide(outcome.message)));
+    const MapFolderOutcome outcome =
+        MapFolder(app, Glimtak::ToWide(JsonStringField(text, u"path")));
+    const std::wstring reply =
+        Glimtak::ToWide(outcome.ok ? MapFolderSuccessJson(id, Glimtak::FromWide(MediaHostName(app)),
+                                                          Glimtak::FromWide(outcome.baseUrl))
+                                   : MapFolderFailureJson(id, Glimtak::FromWide(outcome.message)));
     PostJsonToPage(app, reply.c_str());
 }
 
@@ -240,10 +243,25 @@ bool ReadFileRange(const std::wstring& path, std::uint64_t offset, std::uint64_t
 }
 
 Glimtak::ScopedComPtr<IStream> MemoryStream(const void* bytes, std::size_t size) {
-    if (size > 0xFFFFFFFFu)
+    // The stream owns the block and frees it with its last reference.
+    Glimtak::ScopedGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size != 0 ? size : 1));
+    if (!memory)
         return {};
-    return Glimtak::ScopedComPtr<IStream>::Attach(
-        SHCreateMemStream(static_cast<const BYTE*>(bytes), static_cast<UINT>(size)));
+    if (size != 0) {
+        void* target = GlobalLock(memory.Get());
+        if (target == nullptr)
+            return {};
+        std::memcpy(target, bytes, size);
+        GlobalUnlock(memory.Get());
+    }
+    Glimtak::ScopedComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory.Get(), TRUE, stream.Receive())) || !stream)
+        return {};
+    memory.Release();
+    ULARGE_INTEGER length{};
+    length.QuadPart = size;
+    stream->SetSize(length);
+    return stream;
 }
 
 void ClearFolderMappings(HostApp& app) {

@@ -49,8 +49,8 @@ FilterList ParseFilterSpec(std::u16string_view filter) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t bar = filter.find(u'|', start);
-            pieces.push_back(filter.substr(start, bar == std::u16string_view::npos ? filter.npos
-                                                                                   : bar - start));
+            pieces.push_back(
+                filter.substr(start, bar == std::u16string_view::npos ? filter.npos : bar - start));
             if (bar == std::u16string_view::npos)
                 break;
             start = bar + 1;
@@ -60,7 +60,8 @@ FilterList ParseFilterSpec(std::u16string_view filter) {
             const std::u16string_view pattern = pieces[i + 1];
             if (pattern.empty())
                 continue;
-            list.emplace_back(std::u16string(name.empty() ? pattern : name), std::u16string(pattern));
+            list.emplace_back(std::u16string(name.empty() ? pattern : name),
+                              std::u16string(pattern));
         }
     }
     list.emplace_back(kAllFilesName, kAllFilesPattern);

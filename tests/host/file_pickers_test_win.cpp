@@ -43,7 +43,9 @@ struct DialogSeen {
 class DialogDriver {
 public:
     DialogDriver(std::wstring title, std::wstring typed, std::wstring finalKey)
-        : title_(std::move(title)), typed_(std::move(typed)), finalKey_(std::move(finalKey)),
+        : title_(std::move(title)),
+          typed_(std::move(typed)),
+          finalKey_(std::move(finalKey)),
           thread_([this] { Run(); }) {}
     ~DialogDriver() { Join(); }
 
@@ -79,8 +81,8 @@ private:
         SetForegroundWindow(dialog);
         // One xdotool run, so that the input arrives in this order: a click into the file name
         // box gives it the keyboard.
-        std::wstring keys = L"search --sync --name " + Quoted(L"^" + title_ + L"$") +
-                            L" windowfocus --sync";
+        std::wstring keys =
+            L"search --sync --name " + Quoted(L"^" + title_ + L"$") + L" windowfocus --sync";
         RECT box{};
         if (edit != nullptr && GetWindowRect(edit, &box))
             keys += L" mousemove " + std::to_wstring((box.left + box.right) / 2) + L" " +
@@ -151,7 +153,8 @@ protected:
 
     PickResult Pick(PickMode mode, const std::wstring& title, const std::wstring& typed,
                     const std::wstring& finalKey, DialogSeen& seen,
-                    const std::wstring& defaultName = L"", const std::wstring& filter = L"图片|*.png") {
+                    const std::wstring& defaultName = L"",
+                    const std::wstring& filter = L"图片|*.png") {
         DialogDriver driver(title, typed, finalKey);
         PickResult result = ShowFileDialog(owner_->Get(), mode, filter, title, defaultName);
         seen = driver.Join();
@@ -187,9 +190,9 @@ TEST_F(FilePickers, EscapeCancels) {
 // without a default extension, which Windows does not.
 TEST_F(FilePickers, SaveIsPrefilledAndReturnsTheNameAsTyped) {
     DialogSeen seen;
-    const PickResult result = Pick(PickMode::Save, L"Glimtak pick save",
-                                   Typed(L"saved name without extension"), L"Return", seen,
-                                   L"prefilled.png", L"");
+    const PickResult result =
+        Pick(PickMode::Save, L"Glimtak pick save", Typed(L"saved name without extension"),
+             L"Return", seen, L"prefilled.png", L"");
     EXPECT_EQ(seen.fileNameShown, L"prefilled.png");
     EXPECT_FALSE(result.canceled);
     ASSERT_EQ(result.paths.size(), 1u);

@@ -188,10 +188,12 @@ TEST(MediaHeaders, BlocksAreExact) {
               u"Content-Type: video/mp4\r\nContent-Length: 4194304\r\n"
               u"Content-Range: bytes 0-4194303/10485760\r\nAccept-Ranges: bytes\r\n"
               u"Access-Control-Allow-Origin: *\r\nCache-Control: no-cache\r\n");
-    EXPECT_EQ(NotFoundHeaders(),
-              u"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
-    EXPECT_EQ(RangeNotSatisfiableHeaders(1000),
-              u"Content-Range: bytes */1000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
+    EXPECT_EQ(
+        NotFoundHeaders(),
+        u"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
+    EXPECT_EQ(
+        RangeNotSatisfiableHeaders(1000),
+        u"Content-Range: bytes */1000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
     EXPECT_EQ(ServerErrorHeaders(), u"Content-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
     EXPECT_EQ(ReasonPhrase(206), u"Partial Content");
     EXPECT_EQ(ReasonPhrase(416), u"Range Not Satisfiable");

@@ -152,8 +152,9 @@ TEST_F(MediaServerTest, RangesGivePartsAndPastTheEndGives416) {
     MediaResponse past = Ask(L"1/preview.png", L"bytes=5000-");
     EXPECT_EQ(past.status, 416);
     EXPECT_EQ(past.reason, L"Range Not Satisfiable");
-    EXPECT_EQ(past.headers,
-              L"Content-Range: bytes */5000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
+    EXPECT_EQ(
+        past.headers,
+        L"Content-Range: bytes */5000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
     EXPECT_EQ(ReadBody(past), "");
 }
 
@@ -218,8 +219,9 @@ TEST_F(MediaServerTest, HostilePathsAnswerNotFoundAndServeNothingOutside) {
         ASSERT_FALSE(response.declined) << path;
         EXPECT_EQ(response.status, 404) << path;
         EXPECT_EQ(response.reason, L"Not Found");
-        EXPECT_EQ(response.headers,
-                  L"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
+        EXPECT_EQ(
+            response.headers,
+            L"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
         EXPECT_EQ(ReadBody(response), "not found") << path;
     }
     const std::wstring veryLong = L"1/" + std::wstring(40000, L'a') + L".png";

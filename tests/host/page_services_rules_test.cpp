@@ -46,8 +46,7 @@ TEST(PickRules, FilterTextBecomesFileTypes) {
         FilterList expected;
     } cases[] = {
         {u"", {all}},
-        {u"图片|*.png;*.jpg|文本|*.txt",
-         {{u"图片", u"*.png;*.jpg"}, {u"文本", u"*.txt"}, all}},
+        {u"图片|*.png;*.jpg|文本|*.txt", {{u"图片", u"*.png;*.jpg"}, {u"文本", u"*.txt"}, all}},
         {u"*.png", {{u"匹配的文件 (*.png)", u"*.png"}, all}},
         {u"|*.png", {{u"*.png", u"*.png"}, all}},
         {u"图片|", {all}},
@@ -72,11 +71,16 @@ TEST(OpenRules, OnlyWebSchemesOpenAsUrls) {
         const char16_t* url;
         bool web;
     } cases[] = {
-        {u"https://example.com/", true}, {u"HTTPS://EXAMPLE.COM", true},
-        {u"Http://x", true},             {u"http://", true},
-        {u"https://", true},             {u"http:/x", false},
-        {u"ftp://example.com/", false},  {u"file:///C:/Windows", false},
-        {u"javascript:alert(1)", false}, {u" https://x", false},
+        {u"https://example.com/", true},
+        {u"HTTPS://EXAMPLE.COM", true},
+        {u"Http://x", true},
+        {u"http://", true},
+        {u"https://", true},
+        {u"http:/x", false},
+        {u"ftp://example.com/", false},
+        {u"file:///C:/Windows", false},
+        {u"javascript:alert(1)", false},
+        {u" https://x", false},
         {u"", false},
     };
     for (const auto& c : cases)
@@ -84,13 +88,15 @@ TEST(OpenRules, OnlyWebSchemesOpenAsUrls) {
 }
 
 TEST(OpenRules, Replies) {
-    EXPECT_EQ(ClipboardReplyJson(u"x1", true, u"中文\t\"引号\"\a"),
-              u"{\"type\":\"clipboard\",\"id\":\"x1\",\"ok\":true,\"text\":\"中文\\t\\\"引号\\\" \"}");
+    EXPECT_EQ(
+        ClipboardReplyJson(u"x1", true, u"中文\t\"引号\"\a"),
+        u"{\"type\":\"clipboard\",\"id\":\"x1\",\"ok\":true,\"text\":\"中文\\t\\\"引号\\\" \"}");
     EXPECT_EQ(ClipboardReplyJson(u"x2", false, u""),
               u"{\"type\":\"clipboard\",\"id\":\"x2\",\"ok\":false,\"text\":\"\"}");
     EXPECT_EQ(ActionReplyJson(u"x3", false), u"{\"type\":\"action\",\"id\":\"x3\",\"ok\":false}");
-    EXPECT_EQ(WinPrefReplyJson(u"x4", {false, true}),
-              u"{\"type\":\"action\",\"id\":\"x4\",\"ok\":true,\"saveSize\":false,\"savePos\":true}");
+    EXPECT_EQ(
+        WinPrefReplyJson(u"x4", {false, true}),
+        u"{\"type\":\"action\",\"id\":\"x4\",\"ok\":true,\"saveSize\":false,\"savePos\":true}");
 }
 
 constexpr PlacementSize kDefault{880, 660};
@@ -111,8 +117,17 @@ TEST(Placement, InitialRectangleFollowsTheSwitches) {
     } cases[] = {
         {"no record", {}, std::nullopt, {520, 210, 1400, 870}, false, false},
         {"both saved", {}, both, {100, 50, 1100, 750}, true, true},
-        {"position off: saved size centred", {true, false}, both, {460, 190, 1460, 890}, true, true},
-        {"size off: default size at saved position", {false, true}, both, {100, 50, 980, 710}, true,
+        {"position off: saved size centred",
+         {true, false},
+         both,
+         {460, 190, 1460, 890},
+         true,
+         true},
+        {"size off: default size at saved position",
+         {false, true},
+         both,
+         {100, 50, 980, 710},
+         true,
          false},
         {"both off", {false, false}, both, {520, 210, 1400, 870}, false, false},
         {"only a size saved", {}, sizeOnly, {460, 190, 1460, 890}, true, false},

@@ -244,8 +244,14 @@ test('clipboard, open, window preferences and the picker each answer', async () 
     // The folder picker, modal to Glimtak's window; Escape cancels it.
     const title = 'Glimtak page picker';
     await send(page, { type: 'pick', id: 'k1', kind: 'folder', title });
-    await xdotool(['search', '--sync', '--name', `^${title}$`, 'windowfocus', '--sync', 'sleep', '0.5', 'key', 'Escape']);
-    assert.deepEqual(await reply(page, 'pick', 'k1'), { type: 'pick', id: 'k1', cancel: true, path: '', paths: [] });
+    // Escape again while the dialog is still there: a key pressed before it took the keyboard
+    // is lost.
+    let cancelled = null;
+    for (let attempt = 0; attempt < 20 && !cancelled; attempt++) {
+      await xdotool(['search', '--name', `^${title}$`, 'windowfocus', '--sync', 'sleep', '0.5', 'key', 'Escape']);
+      cancelled = await reply(page, 'pick', 'k1', 3000).catch(() => null);
+    }
+    assert.deepEqual(cancelled, { type: 'pick', id: 'k1', cancel: true, path: '', paths: [] });
   });
 });
 

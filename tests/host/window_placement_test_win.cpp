@@ -138,17 +138,31 @@ TEST_F(WindowPlacement, SavedGeometryIsFittedOntoTheNearestMonitor) {
     } cases[] = {
         {"larger than the work area", 10, 10, static_cast<DWORD>(areaWidth + 500),
          static_cast<DWORD>(areaHeight + 300), area},
-        {"off every monitor", 30000, 20000, 1000, 700,
-         {area.left + (areaWidth - 1000) / 2, area.top + (areaHeight - 700) / 2,
-          area.left + (areaWidth - 1000) / 2 + 1000, area.top + (areaHeight - 700) / 2 + 700}},
-        {"negative, off every monitor", static_cast<DWORD>(-30000), static_cast<DWORD>(-20000), 1000,
+        {"off every monitor",
+         30000,
+         20000,
+         1000,
          700,
          {area.left + (areaWidth - 1000) / 2, area.top + (areaHeight - 700) / 2,
           area.left + (areaWidth - 1000) / 2 + 1000, area.top + (areaHeight - 700) / 2 + 700}},
-        {"keeps 80 x 40 inside", static_cast<DWORD>(area.right - 80),
-         static_cast<DWORD>(area.bottom - 40), 1000, 700,
+        {"negative, off every monitor",
+         static_cast<DWORD>(-30000),
+         static_cast<DWORD>(-20000),
+         1000,
+         700,
+         {area.left + (areaWidth - 1000) / 2, area.top + (areaHeight - 700) / 2,
+          area.left + (areaWidth - 1000) / 2 + 1000, area.top + (areaHeight - 700) / 2 + 700}},
+        {"keeps 80 x 40 inside",
+         static_cast<DWORD>(area.right - 80),
+         static_cast<DWORD>(area.bottom - 40),
+         1000,
+         700,
          {area.right - 80, area.bottom - 40, area.right + 920, area.bottom + 660}},
-        {"below the smallest size", 100, 100, 300, 200,
+        {"below the smallest size",
+         100,
+         100,
+         300,
+         200,
          {area.left + (areaWidth - 880) / 2, area.top + (areaHeight - 660) / 2,
           area.left + (areaWidth - 880) / 2 + 880, area.top + (areaHeight - 660) / 2 + 660}},
     };
@@ -159,9 +173,8 @@ TEST_F(WindowPlacement, SavedGeometryIsFittedOntoTheNearestMonitor) {
         Store(L"WinH", c.height);
         HostApp next;
         const RECT rect = InitialWindowRect(next);
-        EXPECT_TRUE(EqualRect(&rect, &c.expected))
-            << c.name << ": " << rect.left << "," << rect.top << "," << rect.right << ","
-            << rect.bottom;
+        EXPECT_TRUE(EqualRect(&rect, &c.expected)) << c.name << ": " << rect.left << "," << rect.top
+                                                   << "," << rect.right << "," << rect.bottom;
     }
 }
 
