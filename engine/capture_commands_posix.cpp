@@ -1,10 +1,9 @@
-#include <filesystem>
-#include <system_error>
-
 #include "engine/capture_commands.h"
 #include "engine/capture_options.h"
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
+#include "imaging/directory_chain.h"
+#include "imaging/output_path.h"
 
 namespace Glimtak {
 
@@ -43,8 +42,9 @@ int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity)
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     const std::string folder =
         state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    // The same folder rules and creation as a save.
+    if (SaveFolderProblem(folder.c_str()) == nullptr)
+        CreateDirectoryChain(folder.c_str());
     return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
 }
 

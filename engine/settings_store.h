@@ -18,6 +18,9 @@ std::optional<std::uint32_t> ReadStoredNumber(const char16_t* name);
 // missing, of another type, unreadable or at most one byte long.
 std::optional<std::u16string> ReadStoredText(const char16_t* name);
 
+// Removes every stored value, as for a fresh user.
+void ClearStoredSettings();
+
 void WriteStoredNumber(const char16_t* name, std::uint32_t value);
 void WriteStoredText(const char16_t* name, std::u16string_view text);
 

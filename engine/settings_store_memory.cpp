@@ -45,6 +45,12 @@ std::optional<std::u16string> ReadStoredText(const char16_t* name) {
     return std::nullopt;
 }
 
+void ClearStoredSettings() {
+    MemoryStore& store = Store();
+    const std::lock_guard guard(store.lock);
+    store.values.clear();
+}
+
 void WriteStoredNumber(const char16_t* name, std::uint32_t value) {
     MemoryStore& store = Store();
     const std::lock_guard guard(store.lock);

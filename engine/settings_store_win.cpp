@@ -74,6 +74,10 @@ std::optional<std::u16string> ReadStoredText(const char16_t* name) {
     return FromWide(buffer.data());
 }
 
+void ClearStoredSettings() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath().c_str());
+}
+
 void WriteStoredNumber(const char16_t* name, std::uint32_t value) {
     const ScopedRegistryKey key = OpenForWriting();
     if (!key)

@@ -83,13 +83,19 @@ SnapSettings ReadStoredSettings() {
     return settings;
 }
 
+// Guarded by EngineLock like the settings themselves; set once, cleared only by harnesses.
+bool settingsLoaded = false;
+
 void LoadSettingsOnce(SnapSettings& settings) {
-    // Guarded by EngineLock like the settings themselves; set once and never cleared.
-    static bool loaded = false;
+    bool& loaded = settingsLoaded;
     if (loaded)
         return;
     loaded = true;
     settings = ReadStoredSettings();
+}
+
+void ForgetLoadedSettings() {
+    settingsLoaded = false;
 }
 
 void StoreSettings(const SnapSettings& settings) {

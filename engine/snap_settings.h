@@ -41,6 +41,9 @@ SnapSettings ReadStoredSettings();
 // Caller holds EngineLock.
 void LoadSettingsOnce(SnapSettings& settings);
 
+// The next LoadSettingsOnce reads the store again: for harnesses that start every input afresh.
+void ForgetLoadedSettings();
+
 // Writes all seven values, changed or not. Failures are skipped silently.
 void StoreSettings(const SnapSettings& settings);
 

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "common/scoped_win.h"
@@ -45,6 +47,12 @@ struct HostApp {
 
     std::wstring pageText;
     std::wstring webFolder;
+
+    // Folders mapped under the media host: the lower-cased full folder path to its base URL,
+    // and the mapping key to the folder as the page wrote it. Kept until the message loop ends.
+    std::map<std::wstring, std::wstring> folderToBaseUrl;
+    std::map<std::wstring, std::wstring> keyToFolder;
+    std::uint32_t mappingCounter = 0;
 
     // The command runner's queue, lanes and closing flag; its threads use it until the process
     // ends.

@@ -74,6 +74,4 @@ void ReleaseWebViewObjects(HostApp& app) {
     app.environment.Reset();
 }
 
-void ClearFolderMappings(HostApp&) {}
-
 }  // namespace WebView2ToolHost

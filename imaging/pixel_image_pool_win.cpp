@@ -5,9 +5,16 @@
 namespace Glimtak {
 
 bool PixelImagePool::Take(int width, int height, PixelImage& out) {
+    const bool fits = out.IsValid() && out.width == width && out.height == height;
     std::vector<PixelImage> dropped;  // released after the lock is let go
     {
         const std::lock_guard guard(lock_);
+        if (fits) {
+            // out already has the size (an overlay preparing again): nothing to hand over.
+            width_ = width;
+            height_ = height;
+            return true;
+        }
         if (width != width_ || height != height_) {
             dropped.swap(spares_);
             width_ = width;
@@ -18,8 +25,6 @@ bool PixelImagePool::Take(int width, int height, PixelImage& out) {
             return true;
         }
     }
-    if (out.IsValid() && out.width == width && out.height == height)
-        return true;
     return out.Create(width, height);
 }
 

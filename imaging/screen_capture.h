@@ -10,6 +10,10 @@
 
 namespace Glimtak {
 
+// Large captures are copied in up to this many strips on as many threads (4 unless set; 1 is a
+// single blit, as benchmarks compare).
+void SetScreenCaptureStrips(unsigned strips);
+
 // Copies rect (normalised when right < left or bottom < top) into image, re-created to its size.
 bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error);
 

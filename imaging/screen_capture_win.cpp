@@ -2,7 +2,12 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "imaging/dpi.h"
 #include "common/scoped_win.h"
@@ -29,7 +34,98 @@ bool ReadFrame(HWND window, RECT* frame) {
     return !IsEmptyFrame(*frame);
 }
 
+// Large captures are copied from the screen in horizontal strips on a few threads at once. Under
+// Wine each thread has its own display connection and converts its own pixels, and that
+// conversion, not the transfer, is most of a screen blit: four strips take about half the time
+// of one blit at 4K. Small captures are not worth the threads.
+constexpr long long kStripMinimumPixels = 1 << 20;
+std::atomic<unsigned> maxStrips{4};
+
+// One strip through a DIB of its own, then into the image's rows (which no other strip touches).
+bool BlitStripThroughOwnBuffer(const PixelImage& image, int x0, int y0, int top, int rows) {
+    ScopedWindowDc screen(nullptr);
+    ScopedMemoryDc memory(CreateCompatibleDC(nullptr));
+    if (screen.Get() == nullptr || !memory)
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -rows;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    ScopedBitmap strip(CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (!strip || pixels == nullptr)
+        return false;
+    BOOL copied = FALSE;
+    {
+        ScopedSelection selection(memory.Get(), strip.Get());
+        copied = BitBlt(memory.Get(), 0, 0, image.width, rows, screen.Get(), x0, y0 + top,
+                        SRCCOPY | CAPTUREBLT);
+        GdiFlush();
+    }
+    if (!copied)
+        return false;
+    std::memcpy(image.bits + static_cast<std::ptrdiff_t>(top) * image.stride, pixels,
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(image.stride));
+    return true;
+}
+
+// The screen rectangle at (x0, y0) into the whole image; the first strip goes straight into the
+// image's own DC on this thread.
+bool BlitScreen(PixelImage& image, int x0, int y0) {
+    unsigned strips = std::min(maxStrips.load(), std::max(1u, std::thread::hardware_concurrency()));
+    if (static_cast<long long>(image.width) * image.height < kStripMinimumPixels ||
+        image.height < static_cast<int>(strips) * 64) {
+        strips = 1;
+    }
+    const int firstRows = image.height / static_cast<int>(strips);
+    if (strips > 1) {
+        // This thread's drawing may still wait in its own display queue, where the other
+        // threads' reads would not see it: one pixel read here puts it on the screen first.
+        ScopedWindowDc screen(nullptr);
+        if (screen.Get() == nullptr ||
+            !BitBlt(image.dc, 0, 0, 1, 1, screen.Get(), x0, y0, SRCCOPY | CAPTUREBLT)) {
+            return false;
+        }
+        GdiFlush();
+    }
+    std::atomic<bool> allCopied{true};
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < strips; ++i) {
+        const int top = image.height * static_cast<int>(i) / static_cast<int>(strips);
+        const int bottom = image.height * static_cast<int>(i + 1) / static_cast<int>(strips);
+        auto copyStrip = [&image, &allCopied, x0, y0, top, rows = bottom - top] {
+            if (!BlitStripThroughOwnBuffer(image, x0, y0, top, rows))
+                allCopied = false;
+        };
+        try {
+            helpers.emplace_back(copyStrip);
+        } catch (...) {
+            copyStrip();  // no thread to be had: this one does the strip
+        }
+    }
+    BOOL copied = FALSE;
+    {
+        ScopedWindowDc screen(nullptr);
+        if (screen.Get() != nullptr) {
+            // CAPTUREBLT brings layered windows into the copy.
+            copied = BitBlt(image.dc, 0, 0, image.width, firstRows, screen.Get(), x0, y0,
+                            SRCCOPY | CAPTUREBLT);
+            GdiFlush();
+        }
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    return copied && allCopied;
+}
+
 }  // namespace
+
+void SetScreenCaptureStrips(unsigned strips) {
+    maxStrips = std::max(1u, strips);
+}
 
 bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error) {
     if (image == nullptr)
@@ -52,7 +148,6 @@ bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error) {
         return false;
     }
     image->MakeOpaque();
-    BOOL copied = FALSE;
     {
         ScopedWindowDc screen(nullptr);
         if (screen.Get() == nullptr) {
@@ -60,12 +155,8 @@ bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error) {
             ReportError(error, "无法获取屏幕 DC");
             return false;
         }
-        // CAPTUREBLT brings layered windows into the copy.
-        copied = BitBlt(image->dc, 0, 0, image->width, image->height, screen.Get(), x0, y0,
-                        SRCCOPY | CAPTUREBLT);
-        GdiFlush();
     }
-    if (!copied) {
+    if (!BlitScreen(*image, x0, y0)) {
         image->Release();
         ReportError(error, "BitBlt 截屏失败");
         return false;

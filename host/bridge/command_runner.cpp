@@ -9,6 +9,16 @@
 #include "host/bridge/json_fields.h"
 
 namespace WebView2ToolHost {
+
+bool StartStdThread(std::function<void()> body, std::thread& thread) {
+    try {
+        thread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 using detail::RunOutcome;
@@ -25,9 +35,14 @@ void TerminateRecordedProcess(CommandRunner& runner, RunTask& task) {
         runner.platform.terminateProcess(task.process);
 }
 
+bool StartThread(CommandRunner& runner, std::function<void()> body, std::thread& thread) {
+    return runner.platform.startThread ? runner.platform.startThread(std::move(body), thread)
+                                       : StartStdThread(std::move(body), thread);
+}
+
 bool StartDetached(CommandRunner& runner, std::function<void()> body) {
     std::thread thread;
-    if (!runner.platform.startThread(std::move(body), thread))
+    if (!StartThread(runner, std::move(body), thread))
         return false;
     if (thread.joinable())
         thread.detach();
@@ -135,15 +150,6 @@ void ControlWorker(CommandRunner& runner) {
 
 }  // namespace
 
-bool StartStdThread(std::function<void()> body, std::thread& thread) {
-    try {
-        thread = std::thread(std::move(body));
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
 std::shared_ptr<detail::RunTask> ParseRunRequest(std::u16string_view message) {
     auto task = std::make_shared<RunTask>();
     task->id = JsonStringField(message, u"id");
@@ -176,8 +182,8 @@ bool StartControlWorker(CommandRunner& runner) {
         const std::lock_guard<std::mutex> guard(runner.queueLock);
         runner.workerStop = false;
     }
-    runner.workerRunning =
-        runner.platform.startThread([&runner] { ControlWorker(runner); }, runner.worker);
+    runner.workerRunning = StartThread(
+        runner, [&runner] { ControlWorker(runner); }, runner.worker);
     return runner.workerRunning;
 }
 

@@ -135,6 +135,28 @@ TEST_F(AnnotationRender, MosaicHighlightAndText) {
         ASSERT_EQ(At(text, x, 10), kWhite) << "text starts at its point";
 }
 
+// The ink of one text annotation at (20, 20), as a row-major mask of its 40 × 40 cell.
+std::string InkOf(const PixelImage& image) {
+    std::string mask;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 60; ++x)
+            mask += At(image, x, y) == kWhite ? '.' : '#';
+    return mask;
+}
+
+// Chinese text needs a font with Chinese glyphs behind the default face; without one every
+// character is the same missing-glyph box.
+TEST_F(AnnotationRender, ChineseTextIsDrawnWithItsOwnGlyphs) {
+    const std::string first = InkOf(Render("2,20,20,0,0,0,1," + Base64("标")));
+    const std::string second = InkOf(Render("2,20,20,0,0,0,1," + Base64("注")));
+    // U+E000 is a private-use character no font here has: the missing-glyph box itself.
+    const std::string box = InkOf(Render("2,20,20,0,0,0,1," + Base64("\xEE\x80\x80")));
+    EXPECT_NE(first.find('#'), std::string::npos);
+    EXPECT_TRUE(first != second) << "two characters drawn as the same box";
+    EXPECT_TRUE(first != box) << "标 drawn as the missing-glyph box";
+    EXPECT_TRUE(second != box) << "注 drawn as the missing-glyph box";
+}
+
 TEST_F(AnnotationRender, PreviewGridShapesLandScaledOnTheCapture) {
     // A 300 × 200 capture shown as a 150 × 100 preview: twice the coordinates, twice the pen.
     const PixelImage out = Render("0,10,10,60,40,16728128,2,", 150, 100);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -88,6 +89,8 @@ protected:
             gate.changed.notify_all();
             gate.changed.wait(guard, [&gate] { return gate.open; });
         }
+        if (args.rfind("code:", 0) == 0)
+            return {std::atoi(args.c_str() + 5), u"own"};
         return {static_cast<std::int32_t>(args.size()), u"out:" + task.args};
     }
 
@@ -221,6 +224,28 @@ TEST_F(RunnerFixture, ControlRequestsRunOneAtATimeInArrivalOrder) {
     ASSERT_EQ(results_.size(), 3u);
     EXPECT_EQ(results_[0].id, u"a");
     EXPECT_EQ(results_[1].id, u"b");
+}
+
+TEST_F(RunnerFixture, ACommandsOwnNegativeCodesCarryTheirFlags) {
+    const struct {
+        const char16_t* args;
+        std::int32_t code;
+        bool canceled;
+        bool timeout;
+    } cases[] = {
+        {u"code:-2", -2, true, false},
+        {u"code:-3", -3, false, true},
+        {u"code:-4", -4, false, false},
+        {u"code:-1", -1, false, false},
+    };
+    for (const auto& c : cases) {
+        Submit(c.args, c.args, true);
+        const RunResult result = AwaitResult(c.args);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.output, u"own");
+        EXPECT_EQ(result.canceled, c.canceled) << c.code;
+        EXPECT_EQ(result.timeout, c.timeout) << c.code;
+    }
 }
 
 TEST_F(RunnerFixture, ACancelledQueuedRequestIsAnsweredAtOnceAndNeverRuns) {

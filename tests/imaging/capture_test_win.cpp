@@ -347,6 +347,30 @@ TEST_F(ScreenCapture, VirtualScreenIsOpaqueAndFull) {
     EXPECT_EQ(transparent, 0) << "a capture is opaque, whatever the blit wrote into alpha";
 }
 
+// A full-screen capture is copied in strips on several threads: a window taller than the
+// screen's strips must come out whole, also when the buffer of a previous capture is reused.
+TEST_F(ScreenCapture, VirtualScreenStripsJoinExactly) {
+    const RECT frame = {screen_.left + 40, screen_.top + 10, screen_.left + 940,
+                        screen_.bottom - 10};
+    TestWindow window(frame, true);
+    ASSERT_NE(window.Get(), nullptr);
+    PumpMessagesFor(200);
+    PixelImage image;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "fresh buffer" : "reused buffer");
+        Message message;
+        const std::uint8_t* before = image.bits;
+        ASSERT_TRUE(CaptureVirtualScreen(&image, message.Get())) << message.text;
+        if (round == 1) {
+            EXPECT_EQ(image.bits, before) << "same size: the buffer is kept";
+        }
+        PixelImage inside;
+        ASSERT_TRUE(inside.CropFrom(image, 40, 10, frame.right - frame.left,
+                                    frame.bottom - frame.top));
+        ExpectPattern(inside, 0, 0);
+    }
+}
+
 TEST_F(ScreenCapture, ActiveWindowOrWholeScreen) {
     const RECT frame = {screen_.left + 300, screen_.top + 300, screen_.left + 420,
                         screen_.top + 380};

@@ -106,6 +106,11 @@ TEST(StandinText, FiltersMatchWithWildcardsIgnoringCase) {
         {"https://?.test/*.png", "https://a.test/dir/x.png", true},
         {"https://?.test/*.png", "https://ab.test/x.png", false},
         {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        // A '*' in the text itself does not use up the pattern's wildcard.
+        {"*", "*x", true},
+        {"a*", "a*bc", true},
+        {"*.png", "*.png.png", true},
+        {"https://*/x", "https://*.test/x", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.url), c.match) << c.pattern << " " << c.url;

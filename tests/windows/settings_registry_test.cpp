@@ -262,6 +262,31 @@ TEST_F(SettingsRegistry, ASecondProcessSeesWhatTheFirstStored) {
         << second.output;
 }
 
+// Command texts read from standard input, one per line, as many as a command line cannot carry:
+// each gets its reply line; empty lines are skipped; a NUL inside a line is refused whole.
+TEST_F(SettingsRegistry, TheConsoleRunsTextsFromStandardInput) {
+    std::string input = "--ui settings --delay 7\r\n\n";
+    input += std::string("--ui settings --delay 9\0 --saveDir x", 36) + "\n";
+    for (int i = 0; i < 2000; ++i)
+        input += "--ui state\n";
+    input += "--ui INIT";
+    const ProcessResult run = RunEngineConsole(L"--stdin", input);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 2u);
+    std::size_t lines = 0;
+    for (const char c : run.output)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 2003u);
+    EXPECT_EQ(run.output.find("{\"ok\":false,\"message\":\"命令含有空字符\"}\n"),
+              run.output.find('\n') + 1);
+    EXPECT_NE(run.output.rfind("\"delay\":7,"), std::string::npos)
+        << "the refused line changed nothing";
+    EXPECT_EQ(run.output.find("\"delay\":9"), std::string::npos);
+    const std::string unknown = "{\"ok\":false,\"message\":\"未知命令\"}\n";
+    ASSERT_GT(run.output.size(), unknown.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - unknown.size()), unknown);
+}
+
 // A process that ends without the "shutdown" command stops its companion thread on the way out;
 // an earlier teardown order let it walk freed memory there and hang.
 TEST_F(SettingsRegistry, TheEngineProcessExitsWithoutShutdown) {

@@ -104,13 +104,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     size_t starP = std::string_view::npos;
     size_t starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A '*' in the pattern is always the wildcard, also where the text holds a '*' itself.
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starT = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+            ++p;
+            ++t;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             t = ++starT;
