@@ -1,55 +1,108 @@
-// What one pointer move costs the region overlay: finding the window under the pointer and
-// painting the whole frame into the back buffer, on 1920 x 1080 and 3840 x 2160 screens.
+// What one pointer move costs the region overlay on this display: the move itself (finding the
+// window under the pointer, working out what changed) and the paint with its copy to the window,
+// measured on a real overlay window. Both ways in one run: repainting only the changed areas
+// (today) and repainting the whole screen on every move (before).
+//
+//   bench_overlay_paint [--quick]
 
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "bench/bench_figures.h"
 #include "imaging/pixel_image.h"
 #include "imaging/region_overlay.h"
+#include "imaging/screen_capture.h"
+
+namespace {
+
+using namespace Glimtak;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void Report(const char* label, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const double median = values[values.size() / 2];
+    const double p95 = values[std::min(values.size() - 1, (values.size() * 95 + 99) / 100 - 1)];
+    std::printf("%-58s median %7.3f ms   p95 %7.3f ms   (%zu moves)\n", label, median, p95,
+                values.size());
+}
+
+void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace Glimtak;
     const bool quick = Bench::QuickMode(argc, argv);
-    struct Screen {
-        const char* label;
-        int width;
-        int height;
-        bool dragging;  // a selection is drawn instead of looking for the window under the pointer
-    };
-    const Screen screens[] = {{"pointer move, 1920 x 1080", 1920, 1080, false},
-                              {"pointer move, 3840 x 2160", 3840, 2160, false},
-                              {"pointer move dragging, 1920 x 1080", 1920, 1080, true},
-                              {"pointer move dragging, 3840 x 2160", 3840, 2160, true}};
+    const int moves = quick ? 5 : 300;
+    RECT screenRect;
+    GetVirtualScreenRect(&screenRect);
+    const int width = screenRect.right - screenRect.left;
+    const int height = screenRect.bottom - screenRect.top;
+    std::printf("virtual screen %d x %d\n", width, height);
+    PixelImage frozen;
+    if (!frozen.Create(width, height))
+        return 1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frozen.PixelAddress(0, y));
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 7) ^ (y * 13));
+    }
+
     bool ok = true;
-    for (const Screen& screen : screens) {
-        PixelImage frozen;
-        if (!frozen.Create(screen.width, screen.height))
-            return 1;
-        for (int y = 0; y < screen.height; ++y)
-            for (int x = 0; x < screen.width; ++x)
-                *reinterpret_cast<std::uint32_t*>(frozen.PixelAddress(x, y)) =
-                    0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13);
-        RegionOverlay overlay;
-        overlay.screen = &frozen;
-        overlay.screenRect = {0, 0, screen.width, screen.height};
-        if (!PrepareOverlayBuffers(overlay))
-            return 1;
-        const bool dragging = screen.dragging;
-        overlay.dragging = dragging;
-        overlay.selecting = dragging;
-        overlay.selection = {100, 100, screen.width / 2, screen.height / 2};
-        int step = 0;
-        ok = Bench::Measure(screen.label, quick ? 3 : 60,
-                            [&] {
-                                step = (step + 37) % (screen.width - 10);
-                                overlay.mouse = {step, (step * 3) % screen.height};
-                                if (!dragging)
-                                    UpdateHover(overlay, overlay.mouse);
-                                PaintOverlayFrame(overlay);
-                                return true;
-                            }) &&
-             ok;
-        overlay.Release();
+    for (const bool dragging : {false, true}) {
+        for (const bool everything : {true, false}) {
+            RegionOverlay overlay;
+            if (!OpenRegionOverlay(overlay, nullptr, frozen, screenRect)) {
+                std::fprintf(stderr, "the overlay window could not be opened\n");
+                return 1;
+            }
+            overlay.repaintEverything = everything;
+            Pump();
+            UpdateWindow(overlay.window);
+            POINT at = {width / 4, height / 4};
+            if (dragging) {
+                SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON,
+                             MAKELPARAM(at.x, at.y));
+            }
+            std::vector<double> paints;
+            std::vector<double> wholeMoves;
+            for (int i = 0; i < moves; ++i) {
+                // A hand's pace: a few pixels per event, down and to the right.
+                at.x = width / 4 + (i * 3) % (width / 2);
+                at.y = height / 4 + (i * 2) % (height / 2);
+                const Clock::time_point start = Clock::now();
+                SendMessageW(overlay.window, WM_MOUSEMOVE, dragging ? MK_LBUTTON : 0,
+                             MAKELPARAM(at.x, at.y));
+                const Clock::time_point moved = Clock::now();
+                UpdateWindow(overlay.window);  // WM_PAINT now: the paint and the window blit
+                GdiFlush();
+                const Clock::time_point painted = Clock::now();
+                paints.push_back(Milliseconds(moved, painted));
+                wholeMoves.push_back(Milliseconds(start, painted));
+            }
+            char label[128];
+            const char* way = everything ? "whole screen (before)" : "changed areas";
+            const char* kind = dragging ? "dragging" : "hovering";
+            std::snprintf(label, sizeof(label), "%s, paint + window blit, %s", kind, way);
+            Report(label, paints);
+            std::snprintf(label, sizeof(label), "%s, whole move incl. hit test, %s", kind, way);
+            Report(label, wholeMoves);
+            CloseRegionOverlay(overlay);
+            ok = ok && !paints.empty();
+        }
     }
     return ok ? 0 : 1;
 }

@@ -90,6 +90,7 @@ using ScopedPen = ScopedHandle<HPEN, GdiObjectTraits<HPEN>>;
 using ScopedBrush = ScopedHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
 using ScopedFont = ScopedHandle<HFONT, GdiObjectTraits<HFONT>>;
 using ScopedBitmap = ScopedHandle<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using ScopedRegion = ScopedHandle<HRGN, GdiObjectTraits<HRGN>>;
 
 // Memory device contexts that we created (DeleteDC).
 struct MemoryDcTraits {

@@ -11,6 +11,7 @@
 #include "engine/preview_size.h"
 #include "engine/thread_com_win.h"
 #include "imaging/image_encoder.h"
+#include "imaging/pixel_image_pool.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
 
@@ -36,7 +37,10 @@ void ShowHostWindow() {
 bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::string& failure) {
     RECT screenRect{};
     GetVirtualScreenRect(&screenRect);
-    PixelImage frozen;
+    PooledImage pooled;
+    PixelImage& frozen = pooled.image;
+    FullSizeImages().Take(screenRect.right - screenRect.left, screenRect.bottom - screenRect.top,
+                          frozen);
     if (!CaptureVirtualScreen(&frozen, message)) {
         ShowHostWindow();
         failure = message.buffer[0] != 0 ? message.buffer : "抓取屏幕失败";
@@ -71,8 +75,7 @@ bool WritePreview(EngineState& state) {
     const ScopedThreadCom com;
     char message[256] = {};
     if (size.width == current.width && size.height == current.height) {
-        return EncodeImageFile(current, state.previewFile.c_str(), 0, 100,
-                               {message, sizeof(message)});
+        return EncodePreviewPng(current, state.previewFile.c_str(), {message, sizeof(message)});
     }
     PixelImage preview;
     if (!preview.Create(size.width, size.height))
@@ -84,7 +87,7 @@ bool WritePreview(EngineState& state) {
     GdiFlush();
     // The stretch does not promise alpha bytes; a see-through preview would show nothing.
     preview.MakeOpaque();
-    return EncodeImageFile(preview, state.previewFile.c_str(), 0, 100, {message, sizeof(message)});
+    return EncodePreviewPng(preview, state.previewFile.c_str(), {message, sizeof(message)});
 }
 
 }  // namespace
@@ -106,6 +109,8 @@ void ForgetCurrentImage(EngineState& state) {
     const std::lock_guard guard(state.imageLock);
     CurrentImage().Release();
     state.previewFile.clear();
+    // Spare buffers live only as long as a capture does.
+    FullSizeImages().Clear();
 }
 
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
@@ -133,6 +138,10 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
             return false;
         captured = failure.empty();
     } else {
+        // The full screen lands in a spare buffer of the last capture's size when there is one.
+        RECT screen{};
+        GetVirtualScreenRect(&screen);
+        FullSizeImages().Take(screen.right - screen.left, screen.bottom - screen.top, local);
         captured = CaptureVirtualScreen(&local, message);
         if (captured) {
             GetVirtualScreenRect(&screenRect);
@@ -149,7 +158,9 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
     }
 
     const std::lock_guard guard(state.imageLock);
-    // The new capture takes the place of the old one without a second full-size copy.
+    // The new capture takes the place of the old one without a second full-size copy; the old
+    // buffer is kept for the next capture when it has the screen's size.
+    FullSizeImages().Give(CurrentImage());
     CurrentImage() = std::move(local);
     if (!WritePreview(state)) {
         failure = "写入预览图失败";

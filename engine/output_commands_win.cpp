@@ -15,15 +15,18 @@
 #include "imaging/directory_chain.h"
 #include "imaging/image_encoder.h"
 #include "imaging/output_path.h"
+#include "imaging/pixel_image_pool.h"
 
 namespace Glimtak {
 namespace {
 
 constexpr int kMessageBytes = 512;
 
-// The page draws on the preview, so shapes arrive in the preview's pixel grid.
+// The page draws on the preview, so shapes arrive in the preview's pixel grid. The copy is drawn
+// into a spare full-size buffer when one is kept.
 bool RenderForOutput(const std::string& shapes, PixelImage& rendered, ErrorText message) {
     const PixelImage& current = CurrentImage();
+    FullSizeImages().Take(current.width, current.height, rendered);
     const PreviewSize grid = ComputePreviewSize(current.width, current.height);
     return RenderAnnotatedCopy(shapes, current, &rendered, message, grid.width, grid.height);
 }
@@ -44,7 +47,8 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
     }
     char buffer[kMessageBytes] = {};
     const ErrorText message{buffer, kMessageBytes};
-    PixelImage rendered;
+    PooledImage pooled;
+    PixelImage& rendered = pooled.image;
     if (!RenderForOutput(request.shapes, rendered, message)) {
         failure = MessageOr(buffer, "标注渲染失败");
         return false;
@@ -78,7 +82,8 @@ bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::str
     }
     char buffer[kMessageBytes] = {};
     const ErrorText message{buffer, kMessageBytes};
-    PixelImage rendered;
+    PooledImage pooled;
+    PixelImage& rendered = pooled.image;
     if (!RenderForOutput(shapes, rendered, message)) {
         failure = MessageOr(buffer, "标注渲染失败");
         return false;

@@ -5,9 +5,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "common/scoped_win.h"
+#include "host/bridge/command_runner.h"
 #include "host/host_config.h"
 #include "host/webview2/webview2_abi.h"
 #include "host/webview2/webview2_loader_win.h"
@@ -45,8 +48,18 @@ struct HostApp {
     std::wstring pageText;
     std::wstring webFolder;
 
-    // Read by the command runner's threads.
-    std::atomic<bool> runnerClosing{false};
+    // Folders mapped under the media host: the lower-cased full folder path to its base URL,
+    // and the mapping key to the folder as the page wrote it. Kept until the message loop ends.
+    std::map<std::wstring, std::wstring> folderToBaseUrl;
+    std::map<std::wstring, std::wstring> keyToFolder;
+    std::uint32_t mappingCounter = 0;
+
+    // The command runner's queue, lanes and closing flag; its threads use it until the process
+    // ends.
+    CommandRunner runner;
+    // The page came from memory instead of the site under the app host (its messages then come
+    // from about:blank).
+    bool pageFromMemory = false;
 
     bool revealed = false;
     bool cloaked = false;

@@ -434,7 +434,7 @@ void BeginShutdown(HostApp& app) {
     if (app.shuttingDown)
         return;
     app.shuttingDown = true;
-    app.runnerClosing.store(true);
+    app.runner.stopping.store(true);
     const HWND window = app.window;
     if (window != nullptr && IsWindow(window)) {
         KillTimer(window, kRevealTimer);

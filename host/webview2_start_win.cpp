@@ -213,6 +213,7 @@ void NavigateToPage(HostApp& app) {
             }
         }
     }
+    app.pageFromMemory = true;
     if (!app.pageText.empty()) {
         app.webView->NavigateToString(InlineStyledPage(app.pageText).c_str());
         return;

@@ -74,10 +74,4 @@ void ReleaseWebViewObjects(HostApp& app) {
     app.environment.Reset();
 }
 
-void HandleNativeDrop(HostApp&, HDROP drop) {
-    DragFinish(drop);
-}
-
-void ClearFolderMappings(HostApp&) {}
-
 }  // namespace WebView2ToolHost

@@ -5,12 +5,15 @@
 #include <ocidl.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "common/scoped_win.h"
+#include "imaging/jpeg_writer.h"
+#include "imaging/png_writer.h"
 
 namespace Glimtak {
 namespace {
@@ -30,6 +33,10 @@ constexpr GUID kFormat24bppBgr = {
     0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0c}};
 
 constexpr std::size_t kMaxPathUnits = 1023;
+
+// Saved PNGs go through our writer: on the screenshot corpus (bench/corpus) its files are within
+// a few per cent of WIC's at the median and it is several times faster.
+constexpr bool kOwnPngForSaves = true;
 
 // Set once COM answers on the encoding thread; all encodes run on the engine's one worker.
 bool comReady = false;
@@ -126,14 +133,60 @@ HRESULT WriteFile(IWICImagingFactory* factory, IWICBitmap* bitmap, const std::ws
     return result;
 }
 
-}  // namespace
+// The file our writers stream into; the first failure is kept as a result code.
+struct FileSink {
+    ScopedFileHandle file;
+    HRESULT failure = S_OK;
 
-bool EncodeImageFile(const PixelImage& image, const char* path, int format, int quality,
-                     ErrorText error) {
-    if (!image.IsValid() || path == nullptr || *path == 0) {
-        ReportError(error, "图像或路径无效");
+    static bool Write(void* context, const std::uint8_t* data, std::size_t size) {
+        auto* sink = static_cast<FileSink*>(context);
+        while (size > 0) {
+            const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(sink->file.Get(), data, piece, &written, nullptr) ||
+                written != piece) {
+                sink->failure = HRESULT_FROM_WIN32(GetLastError());
+                if (SUCCEEDED(sink->failure))
+                    sink->failure = E_FAIL;
+                return false;
+            }
+            data += piece;
+            size -= piece;
+        }
+        return true;
+    }
+};
+
+// PNG or JPEG through our own writers, straight into the file.
+bool WriteOwnFile(const PixelImage& image, const char* path, int format, int quality,
+                  ErrorText error) {
+    std::wstring widePath;
+    if (!WidePath(path, &widePath)) {
+        ReportError(error, "输出路径无效");
         return false;
     }
+    FileSink sink;
+    sink.file.Reset(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!sink.file.IsValid()) {
+        ReportErrorCode(error, "保存图片失败",
+                        static_cast<std::uint32_t>(HRESULT_FROM_WIN32(GetLastError())));
+        return false;
+    }
+    const BgraView pixels{image.bits, image.width, image.height, image.stride};
+    const ByteSink out{&sink, &FileSink::Write};
+    const bool written = format == 1 ? WriteJpeg(pixels, quality, out) : WritePng(pixels, out);
+    if (!written) {
+        ReportErrorCode(error, "保存图片失败",
+                        static_cast<std::uint32_t>(FAILED(sink.failure) ? sink.failure : E_FAIL));
+        return false;
+    }
+    ReportSuccess(error);
+    return true;
+}
+
+bool WriteWithWic(const PixelImage& image, const char* path, int format, int quality,
+                  ErrorText error) {
     EnsureCom();
     ScopedComPtr<IWICImagingFactory> factory;
     HRESULT result = CoCreateInstance(kImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
@@ -163,6 +216,39 @@ bool EncodeImageFile(const PixelImage& image, const char* path, int format, int 
     }
     ReportSuccess(error);
     return true;
+}
+
+bool IsPng(int format) {
+    return format != 1 && format != 2;
+}
+
+}  // namespace
+
+bool EncodeImageFileWith(ImageWriter writer, const PixelImage& image, const char* path, int format,
+                         int quality, ErrorText error) {
+    if (!image.IsValid() || path == nullptr || *path == 0) {
+        ReportError(error, "图像或路径无效");
+        return false;
+    }
+    // JPEG is always ours: WIC's JPEG encoder under Wine ignores the quality, so only our writer
+    // honours the setting and gives the same file on every platform. BMP stays with WIC.
+    bool own = false;
+    if (writer == ImageWriter::Own)
+        own = format != 2;
+    else if (writer == ImageWriter::Routed)
+        own = format == 1 || (IsPng(format) && kOwnPngForSaves);
+    if (own)
+        return WriteOwnFile(image, path, format, quality, error);
+    return WriteWithWic(image, path, format, quality, error);
+}
+
+bool EncodeImageFile(const PixelImage& image, const char* path, int format, int quality,
+                     ErrorText error) {
+    return EncodeImageFileWith(ImageWriter::Routed, image, path, format, quality, error);
+}
+
+bool EncodePreviewPng(const PixelImage& image, const char* path, ErrorText error) {
+    return EncodeImageFileWith(ImageWriter::Own, image, path, 0, 100, error);
 }
 
 }  // namespace Glimtak

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "imaging/overlay_repaint.h"
 #include "imaging/pixel_image.h"
 
 namespace Glimtak {
@@ -40,6 +41,8 @@ struct RegionOverlay {
     HFONT labelFont = nullptr;
     int labelFontDpi = 0;
     char readout[256] = {};
+    OverlayFrameAreas shownAreas;     // what the window shows, to find what the next change touches
+    bool repaintEverything = false;   // every change repaints the whole screen (for comparison)
 
     RegionOverlay() = default;
     ~RegionOverlay() { Release(); }
@@ -64,7 +67,20 @@ void UpdateHover(RegionOverlay& overlay, POINT clientPoint);
 // Makes the back buffer and the dimmed copy of overlay.screen; again after the screen changed.
 bool PrepareOverlayBuffers(RegionOverlay& overlay);
 
-// Draws the whole frame for the current state into overlay.backBuffer.
-void PaintOverlayFrame(RegionOverlay& overlay);
+// Draws the frame for the current state into overlay.backBuffer: all of it, or only inside area.
+void PaintOverlayFrame(RegionOverlay& overlay, HRGN area = nullptr);
+
+// Where the current state draws its elements (text is measured in the label font).
+OverlayFrameAreas MeasureFrameAreas(RegionOverlay& overlay);
+
+// After a change of state: marks what differs from the shown frame as needing paint.
+void InvalidateOverlayChanges(RegionOverlay& overlay);
+
+// The overlay window without its modal loop (SelectRegion uses these around its loop; the
+// benchmark drives the window directly). Open fails, leaving nothing behind, when the buffers,
+// the class or the window cannot be made.
+bool OpenRegionOverlay(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
+                       const RECT& screenRect);
+void CloseRegionOverlay(RegionOverlay& overlay);
 
 }  // namespace Glimtak

@@ -1,11 +1,13 @@
 #include "imaging/region_overlay.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "imaging/dpi.h"
 #include "imaging/overlay_layout.h"
+#include "imaging/pixel_image_pool.h"
 #include "common/scoped_win.h"
 #include "imaging/screen_capture.h"
 
@@ -120,13 +122,13 @@ void SelectSpan(RegionOverlay& overlay, POINT end) {
     SnapSelectionToEdges(overlay);
 }
 
-void OnMouseMove(RegionOverlay& overlay, HWND window, WPARAM wParam, LPARAM lParam) {
+void OnMouseMove(RegionOverlay& overlay, WPARAM wParam, LPARAM lParam) {
     overlay.mouse = PointFromLParam(lParam);
     if ((wParam & MK_LBUTTON) != 0 && overlay.dragging)
         SelectSpan(overlay, overlay.mouse);
     else
         UpdateHover(overlay, overlay.mouse);
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateOverlayChanges(overlay);
 }
 
 void OnLeftButtonDown(RegionOverlay& overlay, HWND window, LPARAM lParam) {
@@ -143,7 +145,7 @@ void OnLeftButtonDown(RegionOverlay& overlay, HWND window, LPARAM lParam) {
         overlay.pressWindow = nullptr;
     }
     SetCapture(window);
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateOverlayChanges(overlay);
 }
 
 void OnLeftButtonUp(RegionOverlay& overlay, LPARAM lParam) {
@@ -187,12 +189,18 @@ bool OnKeyDown(RegionOverlay& overlay, WPARAM key) {
     return false;
 }
 
+// Only the invalid part of the window is drawn and copied: a pointer move costs what it changed.
 void OnPaint(RegionOverlay& overlay, HWND window) {
-    PaintOverlayFrame(overlay);
+    ScopedRegion area(CreateRectRgn(0, 0, 0, 0));
+    const int kind = area ? GetUpdateRgn(window, area.Get(), FALSE) : ERROR;
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    BitBlt(dc, 0, 0, overlay.backBuffer.width, overlay.backBuffer.height, overlay.backBuffer.dc, 0,
-           0, SRCCOPY);
+    if (kind != NULLREGION) {
+        PaintOverlayFrame(overlay, kind == ERROR ? nullptr : area.Get());
+        const RECT& box = paint.rcPaint;
+        BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
+               overlay.backBuffer.dc, box.left, box.top, SRCCOPY);
+    }
     EndPaint(window, &paint);
 }
 
@@ -207,7 +215,7 @@ LRESULT CALLBACK OverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
         case WM_MOUSEMOVE:
-            OnMouseMove(*overlay, window, wParam, lParam);
+            OnMouseMove(*overlay, wParam, lParam);
             return 0;
         case WM_LBUTTONDOWN:
             OnLeftButtonDown(*overlay, window, lParam);
@@ -297,6 +305,52 @@ void CopyUndimmed(const RegionOverlay& overlay, const RECT& area) {
            area.bottom - area.top, overlay.screen->dc, area.left, area.top, SRCCOPY);
 }
 
+struct ReadoutLayout {
+    ReadoutColor color;
+    std::wstring text;
+    PixelPoint at;
+    int boxWidth = 0;
+    int boxHeight = 0;
+};
+
+// The read-out's text and box for the pointer; the text also goes to overlay.readout.
+ReadoutLayout LayOutReadout(RegionOverlay& overlay) {
+    ReadoutLayout layout;
+    layout.color = ReadoutColorOf(overlay.screen->ColorAt(overlay.mouse.x, overlay.mouse.y));
+    const POINT screenPoint = ToScreen(overlay, overlay.mouse);
+    FormatReadout(overlay.readout, sizeof(overlay.readout), {screenPoint.x, screenPoint.y},
+                  layout.color);
+    layout.text = WideLabel(overlay.readout);
+    HDC dc = overlay.backBuffer.dc;
+    ScopedSelection font(dc, LabelFont(overlay));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, layout.text.c_str(), static_cast<int>(layout.text.size()), &extent);
+    layout.boxWidth = extent.cx + 40;
+    layout.boxHeight = extent.cy + 12;
+    layout.at = PlaceReadoutBox({overlay.mouse.x, overlay.mouse.y}, layout.boxWidth,
+                                layout.boxHeight, ClientWidth(overlay), ClientHeight(overlay));
+    return layout;
+}
+
+struct SizeLabelLayout {
+    std::wstring text;
+    SizeLabelPlacement place;
+    SIZE extent = {};
+};
+
+SizeLabelLayout LayOutSizeLabel(RegionOverlay& overlay) {
+    SizeLabelLayout layout;
+    char label[64];
+    FormatSizeLabel(label, sizeof(label), ToPixelRect(overlay.selection));
+    layout.place = PlaceSizeLabel(ToPixelRect(overlay.selection), ClientHeight(overlay));
+    layout.text = WideLabel(label);
+    HDC dc = overlay.backBuffer.dc;
+    ScopedSelection font(dc, LabelFont(overlay));
+    GetTextExtentPoint32W(dc, layout.text.c_str(), static_cast<int>(layout.text.size()),
+                          &layout.extent);
+    return layout;
+}
+
 void PaintSelection(RegionOverlay& overlay) {
     const RECT& area = overlay.selection;
     if (!overlay.selecting || IsEmptyRect(ToPixelRect(area)))
@@ -307,10 +361,9 @@ void PaintSelection(RegionOverlay& overlay) {
                kSelectionColor);
     FillBox(dc, area.left - 4, area.top - 4, area.left + 4, area.top + 4, kSelectionColor);
 
-    char label[64];
-    FormatSizeLabel(label, sizeof(label), ToPixelRect(area));
-    const SizeLabelPlacement place = PlaceSizeLabel(ToPixelRect(area), ClientHeight(overlay));
-    const std::wstring text = WideLabel(label);
+    const SizeLabelLayout label = LayOutSizeLabel(overlay);
+    const SizeLabelPlacement& place = label.place;
+    const std::wstring& text = label.text;
     ScopedSelection font(dc, LabelFont(overlay));
     SetBkMode(dc, TRANSPARENT);
     TextAt(dc, place.x + 1, place.shadowY, text, RGB(0, 0, 0));
@@ -344,18 +397,13 @@ void PaintMagnifier(RegionOverlay& overlay) {
 
 void PaintReadout(RegionOverlay& overlay) {
     HDC dc = overlay.backBuffer.dc;
-    const ReadoutColor color =
-        ReadoutColorOf(overlay.screen->ColorAt(overlay.mouse.x, overlay.mouse.y));
-    const POINT screenPoint = ToScreen(overlay, overlay.mouse);
-    FormatReadout(overlay.readout, sizeof(overlay.readout), {screenPoint.x, screenPoint.y}, color);
-    const std::wstring text = WideLabel(overlay.readout);
+    const ReadoutLayout layout = LayOutReadout(overlay);
+    const ReadoutColor& color = layout.color;
+    const std::wstring& text = layout.text;
+    const PixelPoint at = layout.at;
+    const int boxWidth = layout.boxWidth;
+    const int boxHeight = layout.boxHeight;
     ScopedSelection font(dc, LabelFont(overlay));
-    SIZE extent = {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    const int boxWidth = extent.cx + 40;
-    const int boxHeight = extent.cy + 12;
-    const PixelPoint at = PlaceReadoutBox({overlay.mouse.x, overlay.mouse.y}, boxWidth, boxHeight,
-                                          ClientWidth(overlay), ClientHeight(overlay));
     FillBox(dc, at.x, at.y, at.x + boxWidth, at.y + boxHeight, kReadoutFill);
     OutlineBox(dc, at.x, at.y, at.x + boxWidth, at.y + boxHeight, 1, kReadoutBorder);
     FillBox(dc, at.x + 6, at.y + 6, at.x + 28, at.y + 28, RGB(color.red, color.green, color.blue));
@@ -393,8 +441,9 @@ void RegionOverlay::Release() {
         DeleteObject(labelFont);
     labelFont = nullptr;
     labelFontDpi = 0;
-    backBuffer.Release();
-    dimmedScreen.Release();
+    // Both are screen-sized: the next capture or overlay takes them again.
+    FullSizeImages().Give(backBuffer);
+    FullSizeImages().Give(dimmedScreen);
 }
 
 void UpdateHover(RegionOverlay& overlay, POINT clientPoint) {
@@ -427,8 +476,9 @@ bool PrepareOverlayBuffers(RegionOverlay& overlay) {
     if (screen == nullptr || !screen->IsValid())
         return false;
     PixelImage dimPixel;
-    if (!overlay.backBuffer.Create(screen->width, screen->height) ||
-        !overlay.dimmedScreen.Create(screen->width, screen->height) || !dimPixel.Create(1, 1)) {
+    PixelImagePool& pool = FullSizeImages();
+    if (!pool.Take(screen->width, screen->height, overlay.backBuffer) ||
+        !pool.Take(screen->width, screen->height, overlay.dimmedScreen) || !dimPixel.Create(1, 1)) {
         return false;
     }
     dimPixel.bits[3] = 128;  // bytes 0, 0, 0, 128: black at half alpha
@@ -441,16 +491,71 @@ bool PrepareOverlayBuffers(RegionOverlay& overlay) {
     return true;
 }
 
-void PaintOverlayFrame(RegionOverlay& overlay) {
+OverlayFrameAreas MeasureFrameAreas(RegionOverlay& overlay) {
+    OverlayFrameAreas areas;
+    if (overlay.screen == nullptr || !overlay.backBuffer.IsValid())
+        return areas;
+    const PixelRect selection = ToPixelRect(overlay.selection);
+    if (overlay.selecting && !IsEmptyRect(selection)) {
+        areas.hasUndimmed = true;
+        areas.undimmed = selection;
+        // A 2-pixel pen centred on a path one pixel outside the selection.
+        OutlineBands(selection, 2, 4, areas.frame);
+        areas.corner = Inflate({selection.left - 4, selection.top - 4, selection.left + 4,
+                                selection.top + 4},
+                               1);
+        const SizeLabelLayout label = LayOutSizeLabel(overlay);
+        const int top = std::min(label.place.textY, label.place.shadowY);
+        const int bottom = std::max(label.place.textY, label.place.shadowY) + label.extent.cy;
+        // Room for the shadow's extra pixel and for glyphs that overhang their advance.
+        areas.label = Inflate({label.place.x, top, label.place.x + 1 + label.extent.cx, bottom}, 3);
+    } else if (overlay.hoverValid && !overlay.dragging) {
+        areas.hasUndimmed = true;
+        areas.undimmed = ToPixelRect(overlay.hoverRect);
+        OutlineBands(areas.undimmed, 2, 2, areas.frame);
+    }
+    const MagnifierLayout magnifier =
+        PlaceMagnifier({overlay.mouse.x, overlay.mouse.y}, ClientWidth(overlay),
+                       ClientHeight(overlay), DpiAt(overlay, overlay.mouse));
+    areas.magnifier = Inflate(magnifier.box, 2);
+    const ReadoutLayout readout = LayOutReadout(overlay);
+    // The 22-pixel colour swatch reaches below a box made for a small font.
+    areas.readout = Inflate({readout.at.x, readout.at.y, readout.at.x + readout.boxWidth,
+                             std::max(readout.at.y + readout.boxHeight, readout.at.y + 28)},
+                            1);
+    return areas;
+}
+
+void InvalidateOverlayChanges(RegionOverlay& overlay) {
+    if (overlay.window == nullptr)
+        return;
+    const OverlayFrameAreas next = MeasureFrameAreas(overlay);
+    if (overlay.repaintEverything) {
+        InvalidateRect(overlay.window, nullptr, FALSE);
+    } else {
+        for (const PixelRect& area : ChangedAreas(overlay.shownAreas, next)) {
+            const RECT rect = ToRect(area);
+            InvalidateRect(overlay.window, &rect, FALSE);
+        }
+    }
+    overlay.shownAreas = next;
+}
+
+void PaintOverlayFrame(RegionOverlay& overlay, HRGN area) {
     if (overlay.screen == nullptr || !overlay.screen->IsValid() || !overlay.backBuffer.IsValid() ||
         !overlay.dimmedScreen.IsValid()) {
         return;
     }
     HDC dc = overlay.backBuffer.dc;
-    const int width = overlay.backBuffer.width;
-    const int height = overlay.backBuffer.height;
+    RECT box = {0, 0, overlay.backBuffer.width, overlay.backBuffer.height};
+    if (area != nullptr) {
+        // Everything below lands only inside the area; GDI clips each call.
+        SelectClipRgn(dc, area);
+        GetRgnBox(area, &box);
+    }
     // The dimming is the same for every frame, so it was done once; a frame starts as a copy.
-    BitBlt(dc, 0, 0, width, height, overlay.dimmedScreen.dc, 0, 0, SRCCOPY);
+    BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
+           overlay.dimmedScreen.dc, box.left, box.top, SRCCOPY);
     if (overlay.selecting) {
         PaintSelection(overlay);
     } else if (overlay.hoverValid && !overlay.dragging) {
@@ -461,14 +566,15 @@ void PaintOverlayFrame(RegionOverlay& overlay) {
     PaintMagnifier(overlay);
     PaintReadout(overlay);
     GdiFlush();
+    if (area != nullptr)
+        SelectClipRgn(dc, nullptr);
 }
 
-bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
-                  const RECT& screenRect, RegionResult* result) {
-    if (result == nullptr || !screen.IsValid())
-        return false;
-    *result = {};
+bool OpenRegionOverlay(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
+                       const RECT& screenRect) {
     overlay.Reset();
+    if (!screen.IsValid())
+        return false;
     overlay.screen = &screen;
     overlay.screenRect = screenRect;
     overlay.owner = owner;
@@ -487,6 +593,8 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
         return fail();
     overlay.running = true;
     overlay.mouse = overlay.dragStart = {width / 2, height / 2};
+    // The window's first paint covers everything; later ones only what changed since.
+    overlay.shownAreas = MeasureFrameAreas(overlay);
     overlay.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kRegionOverlayClass, L"选区",
                                      WS_POPUP, screenRect.left, screenRect.top, width, height,
                                      owner, nullptr, GetModuleHandleW(nullptr), &overlay);
@@ -496,7 +604,26 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     SetForegroundWindow(overlay.window);
     SetFocus(overlay.window);
+    return true;
+}
 
+void CloseRegionOverlay(RegionOverlay& overlay) {
+    overlay.running = false;
+    if (overlay.window != nullptr)
+        DestroyWindow(overlay.window);
+    overlay.window = nullptr;
+    FullSizeImages().Give(overlay.backBuffer);
+    FullSizeImages().Give(overlay.dimmedScreen);
+    overlay.screen = nullptr;
+}
+
+bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
+                  const RECT& screenRect, RegionResult* result) {
+    if (result == nullptr || !screen.IsValid())
+        return false;
+    *result = {};
+    if (!OpenRegionOverlay(overlay, owner, screen, screenRect))
+        return false;
     // The modal loop takes every message of this thread; a WM_QUIT ends it and is not re-posted.
     while (overlay.running) {
         MSG message;
@@ -505,12 +632,7 @@ bool SelectRegion(RegionOverlay& overlay, HWND owner, const PixelImage& screen,
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    overlay.running = false;
-    DestroyWindow(overlay.window);
-    overlay.window = nullptr;
-    overlay.backBuffer.Release();
-    overlay.dimmedScreen.Release();
-    overlay.screen = nullptr;
+    CloseRegionOverlay(overlay);
     if (overlay.result.confirmed)
         *result = overlay.result;
     return overlay.result.confirmed;

@@ -43,8 +43,10 @@ bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error) {
         return false;
     }
     EnsureDpiAwareness();
+    // A buffer of the right size is reused: every byte is written below.
+    const bool reusable = image->IsValid() && image->width == width && image->height == height;
     if (width > kMaxImageSide || height > kMaxImageSide ||
-        !image->Create(static_cast<int>(width), static_cast<int>(height))) {
+        (!reusable && !image->Create(static_cast<int>(width), static_cast<int>(height)))) {
         image->Release();
         ReportError(error, "创建截图缓冲失败");
         return false;

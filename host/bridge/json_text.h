@@ -1,8 +1,10 @@
 #pragma once
 // Writing JSON texts for the page. Portable.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace WebView2ToolHost {
 
@@ -13,5 +15,12 @@ std::u16string EscapeJsonText(std::u16string_view text);
 
 // {"type":"launch","args":...}
 std::u16string LaunchMessageJson(std::u16string_view launchArgs);
+
+// {"type":"result","id":...,"code":...,"out":...}, then "canceled":true only for code -2 and
+// "timeout":true only for code -3.
+std::u16string RunResultJson(std::u16string_view id, std::int32_t code, std::u16string_view output);
+
+// {"type":"drop","paths":[...]}
+std::u16string DropMessageJson(const std::vector<std::u16string>& paths);
 
 }  // namespace WebView2ToolHost

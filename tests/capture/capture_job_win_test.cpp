@@ -20,6 +20,7 @@
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "engine/capture_win.h"
+#include "imaging/pixel_image_pool.h"
 #include "engine/engine_paths.h"
 #include "host/host_hooks.h"
 #include "engine/preview_size.h"
@@ -272,6 +273,33 @@ TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
     EXPECT_EQ(preview.width, expected.width);
     EXPECT_EQ(preview.height, expected.height);
     EXPECT_EQ(preview.At(preview.width / 2, preview.height / 2)[3], 255);
+}
+
+// Full-screen captures and saves draw on spare buffers instead of fresh ones; "clear" gives
+// them all back to the system.
+TEST_F(CaptureJob, CapturesReuseFullSizeBuffersAndClearReleasesThem) {
+    const auto currentBits = [] {
+        const std::lock_guard guard(Engine().imageLock);
+        return CurrentImage().bits;
+    };
+    ASSERT_EQ(RunEngine(L"--ui clear").code, 0);
+    ASSERT_EQ(FullSizeImages().SpareCount(), 0);
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 0);
+    const std::uint8_t* first = currentBits();
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_NE(currentBits(), first) << "the previous capture stays whole until the new one exists";
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1) << "the previous buffer is kept";
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    EXPECT_EQ(currentBits(), first) << "the third capture lands in the first one's buffer";
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1);
+
+    ASSERT_EQ(RunEngine(L"--ui copy").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 1) << "the annotated copy borrows and returns";
+
+    ASSERT_EQ(RunEngine(L"--ui clear").code, 0);
+    EXPECT_EQ(FullSizeImages().SpareCount(), 0);
+    EXPECT_EQ(currentBits(), nullptr);
 }
 
 TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {

@@ -80,7 +80,7 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
     assert.ok(launchArgs.includes('中文 截图'), launchArgs);
     // The site was served over the virtual host, bridge script included.
     assert.equal(page.url(), 'https://app.local/index.html');
-    assert.equal(await page.evaluate(() => window.__toolBridgeLoaded), true);
+    assert.equal(await page.evaluate(() => typeof window.toolHost), 'object');
 
     // A second start hands its arguments over: the global changes and a launch message comes.
     await page.evaluate(() => {
@@ -91,8 +91,13 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
     const second = spawn(wineScript, [exe, ...later], { stdio: 'ignore', env: { ...process.env, GLIMTAK_WINEPREFIX: prefix } });
     const code = await new Promise((resolve) => second.on('exit', resolve));
     assert.equal(code, 0);
+    // The first frame's launch message (with the start's own arguments) may arrive late, after
+    // the listener is in place: wait for the one that carries other arguments.
     const launch = await waitFor(
-      () => page.evaluate(() => window.__launches.find((m) => m && m.type === 'launch')),
+      () => page.evaluate(
+        (first) => window.__launches.find((m) => m && m.type === 'launch' && m.args !== first),
+        launchArgs,
+      ),
       15000,
       'the launch message',
     );
@@ -112,14 +117,14 @@ test('with a file where the site folder belongs, the page is shown from memory w
       assert.notEqual(page.url(), 'https://app.local/index.html');
       const seen = await page.evaluate(() => ({
         inlineInHead: document.head.contains(document.getElementById('__inlineAppCss')),
-        background: getComputedStyle(document.documentElement).getPropertyValue('--tool-bg').trim(),
+        background: getComputedStyle(document.documentElement).getPropertyValue('--bg-2').trim(),
         icon: document.querySelector('img').getAttribute('src').slice(0, 31),
         exeName: window.__toolExeName,
-        bridge: window.__toolBridgeLoaded,
+        bridge: typeof window.toolHost === 'object',
       }));
       assert.deepEqual(seen, {
         inlineInHead: true,
-        background: '#141518',
+        background: '#191B1F',
         icon: 'data:image/x-icon;base64,AAABAA',
         exeName: 'Glimtak.exe',
         bridge: true,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "imaging/pixel_image.h"
 #include "common/scoped_win.h"
 #include "tests/support/files_and_input_win.h"
+#include "tests/support/jpeg_reader.h"
+#include "tests/support/png_reader.h"
 
 namespace Glimtak {
 namespace {
@@ -111,6 +115,73 @@ TEST_F(Encoding, PngKeepsAlphaExactly) {
     EXPECT_EQ(std::memcmp(decoded.bgra.data(), image_.bits, decoded.bgra.size()), 0);
 }
 
+// A screen-like opaque picture: flat panels, text-like marks, a gradient.
+void PaintOpaqueScreen(PixelImage& image) {
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            std::uint8_t* pixel = image.PixelAddress(x, y);
+            const bool mark = (y % 9) < 5 && ((x * 5 + y) % 7) < 3;
+            pixel[0] = mark ? 20 : static_cast<std::uint8_t>(x * 3);
+            pixel[1] = mark ? 20 : 240;
+            pixel[2] = static_cast<std::uint8_t>(y * 4);
+            pixel[3] = 255;
+        }
+    }
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& utf8Path) {
+    std::ifstream in(fs::path(ToWide(Utf8ToUtf16(utf8Path))), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Encoding, EveryPngWriterDecodesPixelExactThroughWic) {
+    PixelImage opaque;
+    ASSERT_TRUE(opaque.Create(301, 97));
+    PaintOpaqueScreen(opaque);
+    const struct {
+        const char* name;
+        ImageWriter writer;
+    } writers[] = {
+        {"own", ImageWriter::Own}, {"wic", ImageWriter::Wic}, {"routed", ImageWriter::Routed}};
+    for (const auto& w : writers) {
+        for (const PixelImage* image : {&image_, &opaque}) {
+            SCOPED_TRACE(std::string(w.name) + (image == &opaque ? " opaque" : " alpha"));
+            const std::string path = Path((std::string(w.name) + ".png").c_str());
+            ASSERT_TRUE(EncodeImageFileWith(w.writer, *image, path.c_str(), 0, 100, Error()))
+                << message_;
+            EXPECT_STREQ(message_, "");
+            const Decoded decoded = Decode(path);
+            ASSERT_TRUE(decoded.ok);
+            EXPECT_NEAR(decoded.dpiX, 96.0, 0.05);
+            ASSERT_EQ(decoded.width, image->width);
+            ASSERT_EQ(decoded.height, image->height);
+            EXPECT_EQ(std::memcmp(decoded.bgra.data(), image->bits, decoded.bgra.size()), 0);
+            // And our own reader agrees with WIC on every file, whoever wrote it.
+            const Testing::ReadImage read = Testing::ReadPng(FileBytes(path));
+            ASSERT_TRUE(read.ok) << read.error;
+            EXPECT_TRUE(read.bgra == decoded.bgra);
+        }
+    }
+}
+
+TEST_F(Encoding, PreviewIsWrittenByOurWriterAndReadsBackExactly) {
+    PixelImage opaque;
+    ASSERT_TRUE(opaque.Create(140, 90));
+    PaintOpaqueScreen(opaque);
+    const std::string path = Path("preview.png");
+    ASSERT_TRUE(EncodePreviewPng(opaque, path.c_str(), Error())) << message_;
+    const std::vector<std::uint8_t> bytes = FileBytes(path);
+    ASSERT_GT(bytes.size(), 33u);
+    // Our writer stores an opaque picture as RGB (colour type 2); WIC keeps 32-bit RGBA.
+    EXPECT_EQ(bytes[25], 2);
+    const Decoded decoded = Decode(path);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(std::memcmp(decoded.bgra.data(), opaque.bits, decoded.bgra.size()), 0);
+
+    EXPECT_FALSE(EncodePreviewPng(opaque, Path("missing\\p.png").c_str(), Error()));
+    EXPECT_EQ(std::string(message_).rfind("保存图片失败 (hr=0x", 0), 0u) << message_;
+}
+
 TEST_F(Encoding, BmpIs24BitAndRoundTripsExactly) {
     const std::string path = Path("a.bmp");
     ASSERT_TRUE(EncodeImageFile(image_, path.c_str(), 2, 5, Error())) << message_;
@@ -135,13 +206,49 @@ TEST_F(Encoding, JpegIs24BitAndQualityMatters) {
     EXPECT_TRUE(IsEqualGUID(bad.format, kFormat24bppBgr));
     EXPECT_NEAR(good.dpiX, 96.0, 0.05);
     EXPECT_EQ(good.bgra[3], 255) << "no alpha channel";
-    if (Size(worst) == Size(best) && ColourError(image_, good) == ColourError(image_, bad)) {
-        // Wine's JPEG encoder accepts the ImageQuality option but always compresses at its
-        // default quality; the comparison needs an encoder that honours it.
-        GTEST_SKIP() << "this platform's JPEG encoder ignores ImageQuality";
-    }
     EXPECT_LT(Size(worst), Size(best));
     EXPECT_LT(ColourError(image_, good), ColourError(image_, bad));
+}
+
+// Saves go through our JPEG writer, whose quality works (WIC's under Wine ignores it); WIC and
+// our own reader decode every file to nearly the same pixels.
+TEST_F(Encoding, JpegQualityTableDecodedByWicAndByOurReader) {
+    PixelImage opaque;
+    ASSERT_TRUE(opaque.Create(200, 120));
+    PaintOpaqueScreen(opaque);
+    std::uintmax_t previousSize = 0;
+    long long previousError = std::numeric_limits<long long>::max();
+    for (const int quality : {5, 30, 60, 89, 90, 100}) {
+        SCOPED_TRACE(quality);
+        const std::string path = Path(("q" + std::to_string(quality) + ".jpg").c_str());
+        ASSERT_TRUE(EncodeImageFile(opaque, path.c_str(), 1, quality, Error())) << message_;
+        const Decoded decoded = Decode(path);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_TRUE(IsEqualGUID(decoded.format, kFormat24bppBgr));
+        EXPECT_NEAR(decoded.dpiX, 96.0, 0.05);
+        EXPECT_GT(Size(path), previousSize);
+        const long long error = ColourError(opaque, decoded);
+        EXPECT_LT(error, previousError);
+        previousSize = Size(path);
+        previousError = error;
+        const Testing::ReadJpegImage ours = Testing::ReadJpeg(FileBytes(path));
+        ASSERT_TRUE(ours.ok) << ours.error;
+        if (quality >= 90) {
+            // Full colour planes: the decoders differ only in rounding.
+            long long disagreement = 0;
+            for (std::size_t i = 0; i < ours.bgra.size(); ++i)
+                disagreement += std::abs(int(ours.bgra[i]) - int(decoded.bgra[i]));
+            EXPECT_LT(double(disagreement) / double(ours.bgra.size()), 1.5);
+        } else {
+            // Halved colour planes are enlarged differently (ours repeats, WIC interpolates),
+            // so compare how far each lands from the original.
+            Decoded oursAsDecoded;
+            oursAsDecoded.bgra = ours.bgra;
+            const double ratio = double(ColourError(opaque, oursAsDecoded)) / double(error);
+            EXPECT_GT(ratio, 0.7);
+            EXPECT_LT(ratio, 1.4);
+        }
+    }
 }
 
 TEST_F(Encoding, UnknownFormatIsPngAndExistingFilesAreReplaced) {

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/scoped_win.h"
 #include "imaging/pixel_image.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
@@ -430,6 +432,82 @@ TEST_F(OverlayPaint, LabelFontIsKeptBetweenFrames) {
     overlay_.Release();
     EXPECT_EQ(overlay_.labelFont, nullptr);
     EXPECT_FALSE(overlay_.backBuffer.IsValid());
+}
+
+// A frame repainted only where it changed must equal the same frame painted whole.
+TEST_F(OverlayPaint, RepaintingOnlyTheChangedAreasMatchesAWholeRepaint) {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            SetPixel(x, y, (x * 3) & 255, (y * 5) & 255, ((x ^ y) * 7) & 255);
+    struct State {
+        POINT mouse;
+        bool hover;
+        RECT hoverRect;
+        bool dragging;
+        bool selecting;
+        RECT selection;
+    };
+    const RECT window = {50, 50, 400, 300};
+    const struct {
+        const char* name;
+        State before;
+        State after;
+    } cases[] = {
+        {"pointer move", {{300, 200}, false, {}, false, false, {}},
+         {{306, 203}, false, {}, false, false, {}}},
+        {"highlight appears", {{300, 200}, false, {}, false, false, {}},
+         {{302, 201}, true, window, false, false, {}}},
+        {"highlight moves to another window", {{300, 200}, true, window, false, false, {}},
+         {{310, 200}, true, {200, 150, 700, 500}, false, false, {}}},
+        {"press hides the highlight", {{300, 200}, true, window, false, false, {}},
+         {{300, 200}, true, window, true, false, {}}},
+        {"selection grows", {{300, 250}, false, {}, true, true, {100, 100, 300, 250}},
+         {{340, 270}, false, {}, true, true, {100, 100, 340, 270}}},
+        {"label flips above", {{300, 600}, false, {}, true, true, {100, 400, 300, 600}},
+         {{300, 690}, false, {}, true, true, {100, 400, 300, 690}}},
+        {"whole-screen selection shrinks", {{999, 699}, false, {}, true, true, {0, 0, 1000, 700}},
+         {{990, 690}, false, {}, true, true, {0, 0, 990, 690}}},
+    };
+    const auto apply = [this](const State& state) {
+        overlay_.mouse = state.mouse;
+        overlay_.hoverValid = state.hover;
+        overlay_.hoverRect = state.hoverRect;
+        overlay_.dragging = state.dragging;
+        overlay_.selecting = state.selecting;
+        overlay_.selection = state.selection;
+    };
+    const std::size_t bytes = std::size_t(kWidth) * kHeight * 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        apply(c.before);
+        Paint();
+        const OverlayFrameAreas shown = MeasureFrameAreas(overlay_);
+        apply(c.after);
+        ScopedRegion area(CreateRectRgn(0, 0, 0, 0));
+        long long changed = 0;
+        for (const PixelRect& r : ChangedAreas(shown, MeasureFrameAreas(overlay_))) {
+            ScopedRegion piece(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+            CombineRgn(area.Get(), area.Get(), piece.Get(), RGN_OR);
+            changed += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+        }
+        PaintOverlayFrame(overlay_, area.Get());
+        GdiFlush();
+        const std::vector<std::uint8_t> partial(overlay_.backBuffer.bits,
+                                                overlay_.backBuffer.bits + bytes);
+        PaintOverlayFrame(overlay_);
+        GdiFlush();
+        const std::uint8_t* whole = overlay_.backBuffer.bits;
+        if (std::memcmp(partial.data(), whole, bytes) != 0) {
+            std::size_t first = 0;
+            while (partial[first] == whole[first])
+                ++first;
+            ADD_FAILURE() << "first difference at x=" << (first / 4) % kWidth
+                          << " y=" << first / 4 / kWidth;
+        }
+        if (std::strcmp(c.name, "pointer move") == 0) {
+            EXPECT_LT(changed, kWidth * kHeight / 5) << "a move repaints a small part";
+        }
+    }
 }
 
 TEST_F(OverlayPaint, FlipsNearTheRightAndBottomEdges) {

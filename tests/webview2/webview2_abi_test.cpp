@@ -24,6 +24,55 @@ TEST(WebView2Abi, StructuresHaveThePlatformLayout) {
     EXPECT_EQ(static_cast<int>(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN), 2);
 }
 
+// Each identifier as the platform publishes it; a wrong one makes the real runtime refuse the
+// interface while the stand-in, built from the same header, would still answer.
+TEST(WebView2Abi, IdentifiersAreThePublishedOnes) {
+    const struct {
+        const IID& iid;
+        const wchar_t* published;
+    } cases[] = {
+        {IID_ICoreWebView2Environment, L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
+        {IID_ICoreWebView2Controller, L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
+        {IID_ICoreWebView2Controller2, L"{C979903E-D4CA-4228-92EB-47EE3FA96EAB}"},
+        {IID_ICoreWebView2, L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
+        {IID_ICoreWebView2_2, L"{9E8F0CF8-E670-4B5E-B2BC-73E061E3184C}"},
+        {IID_ICoreWebView2_3, L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
+        {IID_ICoreWebView2Settings, L"{E562E4F0-D7FA-43AC-8D71-C05150499F00}"},
+        {IID_ICoreWebView2WebMessageReceivedEventArgs, L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
+        {IID_ICoreWebView2WebMessageReceivedEventArgs2, L"{06FC7AB7-C90C-4297-9389-33CA01CF6D5E}"},
+        {IID_ICoreWebView2ObjectCollectionView, L"{0F36FD87-4F69-4415-98DA-888F89FB9A33}"},
+        {IID_ICoreWebView2File, L"{F2C19559-6BC1-4583-A757-90021BE9AFEC}"},
+        {IID_ICoreWebView2WebResourceRequestedEventArgs, L"{453E667F-12C7-49D4-BE6D-DDBE7956F57A}"},
+        {IID_ICoreWebView2WebResourceRequest, L"{97055CD4-512C-4264-8B5F-E3F446CEA6A5}"},
+        {IID_ICoreWebView2WebResourceResponse, L"{AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}"},
+        {IID_ICoreWebView2HttpRequestHeaders, L"{E86CAC0E-5523-465C-B536-8FB9FC8C8C60}"},
+        {IID_ICoreWebView2HttpResponseHeaders, L"{03C5FF5A-9B45-4A88-881C-89A9F328619C}"},
+        {IID_ICoreWebView2HttpHeadersCollectionIterator, L"{0702FC30-F43B-47BB-AB52-A42CB552AD9F}"},
+        {IID_ICoreWebView2NavigationCompletedEventArgs, L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}"},
+        {IID_ICoreWebView2AcceleratorKeyPressedEventArgs, L"{9F760F8A-FB79-42BE-9990-7B56900FA9C7}"},
+        {IID_ICoreWebView2Deferral, L"{C10E7F7B-B585-46F0-A623-8BEFBF3E4EE0}"},
+        {IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+         L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
+        {IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+         L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
+        {IID_ICoreWebView2ZoomFactorChangedEventHandler, L"{B52D71D6-C4DF-4543-A90C-64A3E60F38CB}"},
+        {IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+         L"{B29C7E28-FA79-41A8-8E44-65811C76DCB2}"},
+        {IID_ICoreWebView2WebResourceRequestedEventHandler,
+         L"{AB00B74C-15F1-4646-80E8-E76341D25D71}"},
+        {IID_ICoreWebView2NavigationCompletedEventHandler, L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}"},
+        {IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+         L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+        {IID_ICoreWebView2WebMessageReceivedEventHandler, L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
+        {IID_ICoreWebView2ExecuteScriptCompletedHandler, L"{49511172-CC67-4BCA-9923-137112F4C4CC}"},
+    };
+    for (const auto& c : cases) {
+        wchar_t text[40] = {};
+        ASSERT_GT(StringFromGUID2(c.iid, text, 40), 0);
+        EXPECT_STREQ(text, c.published);
+    }
+}
+
 TEST(WebView2Abi, CallbackForwardsArgumentsAndCountsReferences) {
     HRESULT seenCode = S_OK;
     std::wstring seenText;

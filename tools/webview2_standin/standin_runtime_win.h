@@ -281,6 +281,10 @@ private:
     void Fulfill(const std::string& requestId, int status, const std::wstring& reason,
                  const HeaderList& headers, const std::string& body);
     void DeliverToPage(const std::string& literal);
+    // The address a document reports as its source (a string document's is about:blank).
+    static std::string DocumentSource(const std::string& url);
+    // The source of the document a script context belongs to; empty when unknown.
+    std::wstring SourceOfContext(double contextId) const;
 
     StandinEnvironment* environment_;  // one reference held, released in the destructor
     HWND parent_;
@@ -294,6 +298,9 @@ private:
     COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
     ScopedComPtr<StandinSettings> settings_;
     std::wstring source_ = L"about:blank";
+    std::string mainFrameId_;
+    std::map<std::string, std::string> frameUrls_;  // frame id to its document's URL
+    std::map<double, std::string> contextFrames_;   // script context id to its frame id
     std::wstring title_;
     UINT64 navigationId_ = 0;
     bool swallowNextLoad_ = false;

@@ -625,13 +625,45 @@ void StandinView::OnEvent(const std::string& method, const JsonValue& params) {
             RaiseNavigationCompleted(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     } else if (method == "Page.frameNavigated") {
         const JsonValue* frame = params.Find("frame");
-        if (frame != nullptr && frame->Find("parentId") == nullptr) {
+        if (frame != nullptr) {
             const std::string url = frame->StringAt("url");
-            source_ = WideFromUtf8(url.rfind(kStringDocumentPrefix, 0) == 0 ? "about:blank" : url);
+            frameUrls_[frame->StringAt("id")] = url;
+            if (frame->Find("parentId") == nullptr) {
+                mainFrameId_ = frame->StringAt("id");
+                source_ = WideFromUtf8(DocumentSource(url));
+            }
         }
     } else if (method == "Page.navigatedWithinDocument") {
-        source_ = WideFromUtf8(params.StringAt("url"));
+        frameUrls_[params.StringAt("frameId")] = params.StringAt("url");
+        if (params.StringAt("frameId") == mainFrameId_)
+            source_ = WideFromUtf8(params.StringAt("url"));
+    } else if (method == "Page.frameDetached") {
+        frameUrls_.erase(params.StringAt("frameId"));
+    } else if (method == "Runtime.executionContextCreated") {
+        // Which frame each script context belongs to: a message's source is its sender's
+        // document, not whatever the main frame shows.
+        if (const JsonValue* context = params.Find("context")) {
+            const JsonValue* aux = context->Find("auxData");
+            if (aux != nullptr)
+                contextFrames_[context->NumberAt("id", 0)] = aux->StringAt("frameId");
+        }
+    } else if (method == "Runtime.executionContextDestroyed") {
+        contextFrames_.erase(params.NumberAt("executionContextId", 0));
+    } else if (method == "Runtime.executionContextsCleared") {
+        contextFrames_.clear();
     }
+}
+
+std::string StandinView::DocumentSource(const std::string& url) {
+    return url.rfind(kStringDocumentPrefix, 0) == 0 ? "about:blank" : url;
+}
+
+std::wstring StandinView::SourceOfContext(double contextId) const {
+    const auto context = contextFrames_.find(contextId);
+    if (context == contextFrames_.end())
+        return {};
+    const auto frame = frameUrls_.find(context->second);
+    return frame == frameUrls_.end() ? std::wstring() : WideFromUtf8(DocumentSource(frame->second));
 }
 
 HRESULT StandinView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
@@ -771,7 +803,7 @@ void StandinView::OnBindingCalled(const JsonValue& params) {
     if (!args)
         return;
     const std::string data = packet.StringAt("data");
-    args->source = source_;
+    args->source = SourceOfContext(params.NumberAt("executionContextId", 0));
     if (packet.StringAt("kind") == "string") {
         args->isString = true;
         args->text = WideFromUtf8(data);

@@ -1,0 +1,171 @@
+#include "host/bridge/command_runner_win.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/scoped_win.h"
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
+#include "host/bridge/json_text.h"
+#include "host/host_hooks.h"
+#include "host/host_messages.h"
+#include "host/host_seams_win.h"
+
+namespace WebView2ToolHost {
+namespace {
+
+using detail::RunOutcome;
+using detail::RunTask;
+
+constexpr DWORD kPipeChunkBytes = 4096;
+constexpr std::u16string_view kNoMemoryText = u"内存不足，命令未执行";
+
+// Any thread: the record belongs to the window once posted, and is freed here otherwise.
+bool PostResultToWindow(void* window, std::unique_ptr<RunResult> result) {
+    const HWND target = static_cast<HWND>(window);
+    if (target == nullptr || !result)
+        return false;
+    if (!PostMessageW(target, WM_HOST_RUN_DONE, 0, reinterpret_cast<LPARAM>(result.get())))
+        return false;
+    result.release();
+    return true;
+}
+
+RunOutcome ExecuteInProcess(const RunTask& task, CommandCallback handler) {
+    const std::unique_ptr<wchar_t[]> buffer(new (std::nothrow) wchar_t[kRunOutputCapacity]);
+    if (!buffer)
+        return {-1, std::u16string(kNoMemoryText)};
+    buffer[0] = L'\0';
+    const std::wstring args = Glimtak::ToWide(task.args);
+    const int code = handler(args.c_str(), buffer.get(), kRunOutputCapacity);
+    // A handler that forgot the terminator still cannot make us read past the buffer.
+    const std::size_t length = wcsnlen(buffer.get(), kRunOutputCapacity);
+    return {code, Glimtak::FromWide(std::wstring_view(buffer.get(), length))};
+}
+
+RunOutcome ExecuteChildProcess(RunTask& task, const std::wstring& commandLine) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        return {-1, std::u16string(kPipeFailedText)};
+    Glimtak::ScopedFileHandle reader(readEnd);
+    Glimtak::ScopedFileHandle writer(writeEnd);
+    SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = writer.Get();
+    startup.hStdError = writer.Get();
+    std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back(L'\0');
+    const std::wstring folder = Glimtak::ToWide(task.exeFolder);
+    PROCESS_INFORMATION info{};
+    const BOOL started =
+        CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+    // Only the child may hold the write end now, or the pipe never reports its end.
+    writer.Reset();
+    if (!started)
+        return {-1, std::u16string(kStartFailedText) + task.cliName};
+    Glimtak::ScopedKernelHandle process(info.hProcess);
+    const Glimtak::ScopedKernelHandle thread(info.hThread);
+    {
+        const std::lock_guard<std::mutex> guard(task.lock);
+        task.process = process.Get();
+        if (task.abortRequested.load())
+            TerminateProcess(process.Get(), 1);
+    }
+
+    // Read while the child runs, so that it never blocks on a full pipe.
+    std::string bytes;
+    char chunk[kPipeChunkBytes];
+    DWORD got = 0;
+    while (ReadFile(reader.Get(), chunk, kPipeChunkBytes, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+
+    WaitForSingleObject(process.Get(), INFINITE);
+    DWORD exitCode = 0;
+    std::int32_t code =
+        GetExitCodeProcess(process.Get(), &exitCode) ? static_cast<std::int32_t>(exitCode) : -1;
+    if (task.abortRequested.load())
+        code = -2;
+    {
+        const std::lock_guard<std::mutex> guard(task.lock);
+        if (task.process == process.Get())
+            task.process = nullptr;
+    }
+    return {code, Glimtak::Utf8ToUtf16(bytes)};
+}
+
+}  // namespace
+
+RunOutcome ExecuteRunTask(RunTask& task, CommandCallback handler) {
+    if (handler != nullptr)
+        return ExecuteInProcess(task, handler);
+    const std::wstring commandLine = L"\"" + Glimtak::ToWide(task.exeFolder) + L"\\" +
+                                     Glimtak::ToWide(task.cliName) + L"\" " +
+                                     Glimtak::ToWide(task.args);
+    return ExecuteChildProcess(task, commandLine);
+}
+
+RunnerPlatform WindowRunnerPlatform(CommandCallback handler) {
+    RunnerPlatform platform;
+    platform.postResult = PostResultToWindow;
+    platform.execute = [handler](RunTask& task) { return ExecuteRunTask(task, handler); };
+    platform.terminateProcess = [](void* process) { TerminateProcess(process, 1); };
+    platform.startThread = StartStdThread;
+    return platform;
+}
+
+void HandleRunRequest(HostApp& app, std::u16string_view message) {
+    auto task = ParseRunRequest(message);
+    task->window = app.window;
+    task->exeFolder = Glimtak::FromWide(app.exeFolder);
+    task->cliName = Glimtak::FromWide(app.cliExeName);
+    SubmitRunTask(app.runner, std::move(task));
+}
+
+// ---- The main window's calls into the runner. ----
+
+void StartControlWorker(HostApp& app) {
+    app.runner.platform = WindowRunnerPlatform(app.config.commandHandler);
+    StartControlWorker(app.runner);
+}
+
+void StopControlWorker(HostApp& app) {
+    StopControlWorker(app.runner);
+}
+
+void AbortAllRuns(HostApp& app) {
+    AbortAllRuns(app.runner);
+}
+
+bool StartCloseWaiter(HostApp& app, HWND window) {
+    const std::chrono::milliseconds wait(app.config.closeTimeoutMs != 0 ? app.config.closeTimeoutMs
+                                                                        : 2500);
+    // Runs on the close waiter's thread once the control command has ended or the wait ran out.
+    return StartCloseWaiter(app.runner, wait, [window] {
+        if (const EngineShutdownFunction shutdown = EngineShutdownHook.load())
+            shutdown();
+        if (IsWindow(window))
+            PostMessageW(window, WM_HOST_CLOSE_DONE, 0, 0);
+    });
+}
+
+void DeliverRunResult(HostApp* app, LPARAM record) {
+    const std::unique_ptr<RunResult> result(reinterpret_cast<RunResult*>(record));
+    if (app == nullptr || !result || !app->webView || app->window == nullptr)
+        return;
+    const std::wstring json =
+        Glimtak::ToWide(RunResultJson(result->id, result->code, result->output));
+    PostJsonToPage(*app, json.c_str());
+}
+
+}  // namespace WebView2ToolHost
