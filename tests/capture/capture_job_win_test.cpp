@@ -395,11 +395,8 @@ TEST_F(CaptureJob, SaveWritesAnnotatedFilesUnderUniqueNames) {
                          &worstData);
     GetFileAttributesExW(ToWide(Utf8ToUtf16(folder + "\\best.jpg")).c_str(), GetFileExInfoStandard,
                          &bestData);
-    // Some JPEG encoders take the quality option and still compress at their own default; the
-    // quality is then only checked to reach the file name's encoder without failing.
-    if (worstData.nFileSizeLow != bestData.nFileSizeLow) {
-        EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
-    }
+    // The quality option reaches the JPEG writer: the worst quality makes the smaller file.
+    EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
     DeleteFolder(folder);
 }
 
@@ -454,7 +451,8 @@ TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
     const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\" --template t";
     const Reply first = RunOnNewThread(L"--ui capture --mode 0 --delay 0");
     ASSERT_EQ(first.code, 0) << first.text;
-    for (const wchar_t* format : {L" --format 0", L" --format 1"}) {
+    // BMP goes through WIC, which needs COM on the saving thread; PNG and JPEG may not.
+    for (const wchar_t* format : {L" --format 2", L" --format 0", L" --format 1"}) {
         const Reply reply = RunOnNewThread(L"--ui save" + std::wstring(format) + dir);
         EXPECT_EQ(reply.code, 0) << reply.text;
         EXPECT_TRUE(DecodeImageFile(Member(reply.text, "path")).ok) << reply.text;
@@ -462,7 +460,7 @@ TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
     const Reply onWorker = RunEngine(L"--ui capture --mode 0 --delay 0");
     EXPECT_EQ(onWorker.code, 0) << onWorker.text;
     EXPECT_TRUE(DecodeImageFile(Member(onWorker.text, "previewDir") + "\\preview.png").ok);
-    EXPECT_EQ(RunEngine(L"--ui save" + dir).code, 0);
+    EXPECT_EQ(RunEngine(L"--ui save --format 2" + dir).code, 0);
     EXPECT_EQ(RunOnNewThread(L"--ui copy").code, 0);
     DeleteFolder(folder);
 }
