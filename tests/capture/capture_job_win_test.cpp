@@ -435,9 +435,8 @@ TEST_F(CaptureJob, SavesIntoLongFoldersKeepEveryFile) {
 
 // Runs a command on a thread of its own that ends with it, while this thread pumps its windows.
 Reply RunOnNewThread(const std::wstring& command) {
-    std::future<Reply> pending = std::async(std::launch::async, [command] {
-        return RunOnThisThread(command);
-    });
+    std::future<Reply> pending =
+        std::async(std::launch::async, [command] { return RunOnThisThread(command); });
     while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         PumpMessagesFor(20);
     return pending.get();
@@ -559,9 +558,9 @@ TEST_F(CaptureJob, PreviewWriteFailureIsReportedAndTheWindowReturns) {
     CreateDirectoryW(ToWide(Utf8ToUtf16(blocked)).c_str(), nullptr);
     {
         // A file where the preview folder should be.
-        const ScopedFileHandle file(CreateFileW(ToWide(Utf8ToUtf16(blocked + "\\OrvaneGlimtak")).c_str(),
-                                                GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        const ScopedFileHandle file(
+            CreateFileW(ToWide(Utf8ToUtf16(blocked + "\\OrvaneGlimtak")).c_str(), GENERIC_WRITE, 0,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file.IsValid());
     }
     std::wstring previousTemp(32768, L'\0');
@@ -624,15 +623,14 @@ TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
         std::wstring title;
     } cases[] = {
         {forward, temp + "\\fwd\\slashed", L"slashed"},
-        {"glimtak-open-any-rel\\relative", Utf16ToUtf8(FromWide(current)) +
-                                                 "\\glimtak-open-any-rel\\relative",
-         L"relative"},
+        {"glimtak-open-any-rel\\relative",
+         Utf16ToUtf8(FromWide(current)) + "\\glimtak-open-any-rel\\relative", L"relative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saveDir);
-        ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"")
-                      .code,
-                  0);
+        ASSERT_EQ(
+            RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"").code,
+            0);
         const Reply open = RunEngine(L"--ui opendir");
         EXPECT_EQ(open.code, 0);
         EXPECT_EQ(Member(open.text, "dir"), c.saveDir);
