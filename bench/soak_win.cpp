@@ -55,14 +55,14 @@ void PrintCounts(const char* when, int cycle) {
     // Wine keeps no private, handle or GDI/USER counts (they read 0 there); the working set and
     // the committed (page file) size are real on both.
     constexpr double kMiB = 1024.0 * 1024.0;
-    std::printf("%-6s after %4d cycles: working set %7.1f MiB  committed %7.1f MiB  private %7.1f "
-                "MiB  handles %5lu  GDI objects %5lu  USER objects %5lu\n",
-                when, cycle, static_cast<double>(memory.WorkingSetSize) / kMiB,
-                static_cast<double>(memory.PagefileUsage) / kMiB,
-                static_cast<double>(memory.PrivateUsage) / kMiB,
-                static_cast<unsigned long>(handles),
-                static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)),
-                static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
+    std::printf(
+        "%-6s after %4d cycles: working set %7.1f MiB  committed %7.1f MiB  private %7.1f "
+        "MiB  handles %5lu  GDI objects %5lu  USER objects %5lu\n",
+        when, cycle, static_cast<double>(memory.WorkingSetSize) / kMiB,
+        static_cast<double>(memory.PagefileUsage) / kMiB,
+        static_cast<double>(memory.PrivateUsage) / kMiB, static_cast<unsigned long>(handles),
+        static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)),
+        static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
     std::fflush(stdout);
 }
 

@@ -9,9 +9,21 @@
 namespace Glimtak {
 
 std::string DefaultSaveDir() {
-    wchar_t path[520] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, 520);
-    std::wstring folder(path, length < 520 ? length : 519);
+    // The whole path, however long: a cut one would name another folder.
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
+        if (length < folder.size()) {
+            folder.resize(length);
+            break;
+        }
+        if (folder.size() >= 32768) {
+            folder.clear();
+            break;
+        }
+        folder.resize(folder.size() * 2);
+    }
     const std::size_t separator = folder.find_last_of(L"\\/");
     if (separator != std::wstring::npos)
         folder.resize(separator);

@@ -125,7 +125,8 @@ int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capa
     if (SaveFolderProblem(folder.c_str()) == nullptr && CreateDirectoryChain(folder.c_str())) {
         const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
         std::wstring fullFolder(32768, L'\0');
-        const DWORD length = GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
+        const DWORD length =
+            GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
         fullFolder.resize(length > 0 && length < 32768 ? length : 0);
         // Only a folder is handed to the shell: a save directory that names a file, a program
         // say, must never be opened or run from here.

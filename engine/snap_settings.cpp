@@ -20,8 +20,7 @@ void ReadNumber(const char16_t* name, int& field) {
 
 // A stored text that the command would refuse (written by another program, or before these
 // limits) is read as absent, so that it cannot break every later reply or save.
-void ReadText(const char16_t* name, std::string& field,
-              const char* (*problem)(std::string_view)) {
+void ReadText(const char16_t* name, std::string& field, const char* (*problem)(std::string_view)) {
     if (const auto stored = ReadStoredText(name)) {
         std::string text = Utf16ToUtf8(*stored);
         if (problem(text) == nullptr)

@@ -237,13 +237,14 @@ const char* SaveFolderProblem(const char* utf8Folder) {
         return nullptr;
     std::string_view folder(utf8Folder);
     // "\\?\" and "\\.\" prefixes are the system's own long-path and device forms.
-    if (folder.size() >= 4 && (folder.substr(0, 4) == "\\\\?\\" || folder.substr(0, 4) == "\\\\.\\"))
+    if (folder.size() >= 4 &&
+        (folder.substr(0, 4) == "\\\\?\\" || folder.substr(0, 4) == "\\\\.\\"))
         folder.remove_prefix(4);
     for (std::size_t i = 0; i < folder.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(folder[i]);
-        const bool driveColon = c == ':' && i == 1 &&
-                                ((folder[0] >= 'A' && folder[0] <= 'Z') ||
-                                 (folder[0] >= 'a' && folder[0] <= 'z'));
+        const bool driveColon =
+            c == ':' && i == 1 &&
+            ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
         if (c < 0x20 || c == 0x7F || (c == ':' && !driveColon) ||
             std::strchr("\"*<>?|", c) != nullptr) {
             return "保存目录无效";
@@ -273,8 +274,8 @@ bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
     std::string name = BuildName(usedTemplate, stamp, counter);
     // Counting up helps only where the counter reaches the name (a "%n" past the name's limit
     // is dropped); otherwise busy names gain "_m", so that every candidate differs.
-    const bool countsUp = TemplateCountsUp(usedTemplate) &&
-                          BuildName(usedTemplate, stamp, counter + 1) != name;
+    const bool countsUp =
+        TemplateCountsUp(usedTemplate) && BuildName(usedTemplate, stamp, counter + 1) != name;
     const char* extension = ImageExtension(format);
 
     // Checked before anything is created: a folder that leaves no room for the name is refused.

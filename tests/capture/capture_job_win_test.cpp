@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -394,11 +395,8 @@ TEST_F(CaptureJob, SaveWritesAnnotatedFilesUnderUniqueNames) {
                          &worstData);
     GetFileAttributesExW(ToWide(Utf8ToUtf16(folder + "\\best.jpg")).c_str(), GetFileExInfoStandard,
                          &bestData);
-    // Some JPEG encoders take the quality option and still compress at their own default; the
-    // quality is then only checked to reach the file name's encoder without failing.
-    if (worstData.nFileSizeLow != bestData.nFileSizeLow) {
-        EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
-    }
+    // The quality option reaches the JPEG writer: the worst quality makes the smaller file.
+    EXPECT_LT(worstData.nFileSizeLow, bestData.nFileSizeLow);
     DeleteFolder(folder);
 }
 
@@ -437,9 +435,8 @@ TEST_F(CaptureJob, SavesIntoLongFoldersKeepEveryFile) {
 
 // Runs a command on a thread of its own that ends with it, while this thread pumps its windows.
 Reply RunOnNewThread(const std::wstring& command) {
-    std::future<Reply> pending = std::async(std::launch::async, [command] {
-        return RunOnThisThread(command);
-    });
+    std::future<Reply> pending =
+        std::async(std::launch::async, [command] { return RunOnThisThread(command); });
     while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         PumpMessagesFor(20);
     return pending.get();
@@ -453,7 +450,8 @@ TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
     const std::wstring dir = L" --dir \"" + ToWide(Utf8ToUtf16(folder)) + L"\" --template t";
     const Reply first = RunOnNewThread(L"--ui capture --mode 0 --delay 0");
     ASSERT_EQ(first.code, 0) << first.text;
-    for (const wchar_t* format : {L" --format 0", L" --format 1"}) {
+    // BMP goes through WIC, which needs COM on the saving thread; PNG and JPEG may not.
+    for (const wchar_t* format : {L" --format 2", L" --format 0", L" --format 1"}) {
         const Reply reply = RunOnNewThread(L"--ui save" + std::wstring(format) + dir);
         EXPECT_EQ(reply.code, 0) << reply.text;
         EXPECT_TRUE(DecodeImageFile(Member(reply.text, "path")).ok) << reply.text;
@@ -461,27 +459,133 @@ TEST_F(CaptureJob, EncodesWorkOnEveryThread) {
     const Reply onWorker = RunEngine(L"--ui capture --mode 0 --delay 0");
     EXPECT_EQ(onWorker.code, 0) << onWorker.text;
     EXPECT_TRUE(DecodeImageFile(Member(onWorker.text, "previewDir") + "\\preview.png").ok);
-    EXPECT_EQ(RunEngine(L"--ui save" + dir).code, 0);
+    EXPECT_EQ(RunEngine(L"--ui save --format 2" + dir).code, 0);
     EXPECT_EQ(RunOnNewThread(L"--ui copy").code, 0);
     DeleteFolder(folder);
 }
 
 TEST_F(CaptureJob, CopyPutsTheAnnotatedCaptureOnTheClipboard) {
     ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
-    const Reply reply =
-        RunEngine(L"--ui copy --shapes NCwwLDAsMTAwMDAsMTAwMDAsMCwxLA==");  // highlight all
+    RECT screen{};
+    GetVirtualScreenRect(&screen);
+    const int width = screen.right - screen.left;
+    const int height = screen.bottom - screen.top;
+    const PreviewSize grid = ComputePreviewSize(width, height);
+    // The rectangle "0,10,10,60,40,16728128,4," in the preview grid, as the save test draws it.
+    const Reply reply = RunEngine(L"--ui copy --shapes MCwxMCwxMCw2MCw0MCwxNjcyODEyOCw0LA==");
     ASSERT_EQ(reply.code, 0) << reply.text;
     ASSERT_TRUE(OpenClipboard(nullptr));
     const HANDLE data = GetClipboardData(CF_DIB);
     ASSERT_NE(data, nullptr);
     const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
-    RECT screen{};
-    GetVirtualScreenRect(&screen);
-    EXPECT_EQ(header->biWidth, screen.right - screen.left);
-    EXPECT_EQ(header->biHeight, screen.bottom - screen.top);  // bottom-up
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->biWidth, width);
+    EXPECT_EQ(header->biHeight, height);  // bottom-up
     EXPECT_EQ(header->biBitCount, 32);
+    const auto* rows = reinterpret_cast<const std::uint8_t*>(header + 1);
+    const auto pixel = [&](int x, int y) {
+        return rows + (static_cast<std::size_t>(height - 1 - y) * width + x) * 4;
+    };
+    // On the rectangle's left edge: the annotation's colour; inside it: the capture, untouched.
+    const int left = (10 * width + grid.width / 2) / grid.width;
+    const int middleY = (25 * height) / grid.height;
+    const std::uint8_t* edge = pixel(left, middleY);
+    EXPECT_EQ(edge[2], 0xFF);
+    EXPECT_EQ(edge[1], 0x40);
+    EXPECT_EQ(edge[0], 0x40);
+    {
+        const std::lock_guard guard(Engine().imageLock);
+        const int insideX = (35 * width) / grid.width;
+        const std::uint8_t* inside = pixel(insideX, middleY);
+        const std::uint8_t* captured = CurrentImage().PixelAddress(insideX, middleY);
+        EXPECT_EQ(std::memcmp(inside, captured, 3), 0) << "the copy is the capture elsewhere";
+        const std::uint8_t* plain = CurrentImage().PixelAddress(left, middleY);
+        EXPECT_FALSE(plain[2] == 0xFF && plain[1] == 0x40 && plain[0] == 0x40)
+            << "the current image itself is never annotated";
+    }
     GlobalUnlock(data);
     CloseClipboard();
+}
+
+// Without "--dir" and with no stored folder, files go to "Snapshots" beside the executable; an
+// empty "--template" takes the stored one.
+TEST_F(CaptureJob, SaveFallsBackToTheDefaultFolderAndTheStoredTemplate) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring snapshots(self);
+    snapshots.resize(snapshots.find_last_of(L"\\/"));
+    snapshots += L"\\Snapshots";
+    const bool existed = GetFileAttributesW(snapshots.c_str()) != INVALID_FILE_ATTRIBUTES;
+    ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"\" --template stored_gap_%n").code, 0);
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    const Reply reply = RunEngine(L"--ui save --format 2 --template \"\"");
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    const std::string path = Member(reply.text, "path");
+    EXPECT_EQ(path, Utf16ToUtf8(FromWide(snapshots)) + "\\stored_gap_1.bmp");
+    EXPECT_TRUE(DecodeImageFile(path).ok);
+    DeleteFileW(ToWide(Utf8ToUtf16(path)).c_str());
+    if (!existed)
+        RemoveDirectoryW(snapshots.c_str());
+    RunEngine(L"--ui settings --template \"\"");
+}
+
+// Out-of-range options are clamped, never refused: mode 7 is the region mode, a negative delay
+// is no countdown at all.
+TEST_F(CaptureJob, OutOfRangeModeAndDelayAreClamped) {
+    bool overlaySeen = false;
+    const Reply region = RunWhilePumping(L"--ui capture --mode 7 --delay 0", [&] {
+        overlaySeen = WaitForOverlay() != nullptr;
+        SetCursorPos(700, 500);
+        PumpMessagesFor(60);
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_TRUE(overlaySeen);
+    EXPECT_EQ(region.text, "{\"ok\":false,\"message\":\"已取消\"}");
+    EXPECT_TRUE(IsWindowVisible(host->Get())) << "the window comes back after a cancel";
+
+    bool countdownSeen = false;
+    const Reply now = RunWhilePumping(L"--ui capture --mode 0 --delay -5", [] {});
+    for (int i = 0; i < 20 && !countdownSeen; ++i, PumpMessagesFor(10))
+        countdownSeen = FindWindowW(L"OrvaneSnapDelayWnd", nullptr) != nullptr;
+    EXPECT_EQ(now.code, 0) << now.text;
+    EXPECT_FALSE(countdownSeen);
+}
+
+// A capture whose preview cannot be written fails with its own text, and the window comes back.
+TEST_F(CaptureJob, PreviewWriteFailureIsReportedAndTheWindowReturns) {
+    const std::string blocked = TempFolder("glimtak-preview-blocked");
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(blocked)));
+    CreateDirectoryW(ToWide(Utf8ToUtf16(blocked)).c_str(), nullptr);
+    {
+        // A file where the preview folder should be.
+        const ScopedFileHandle file(
+            CreateFileW(ToWide(Utf8ToUtf16(blocked + "\\OrvaneGlimtak")).c_str(), GENERIC_WRITE, 0,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.IsValid());
+    }
+    std::wstring previousTemp(32768, L'\0');
+    previousTemp.resize(GetEnvironmentVariableW(L"TEMP", previousTemp.data(), 32768));
+    SetEnvironmentVariableW(L"TEMP", ToWide(Utf8ToUtf16(blocked)).c_str());
+    const Reply reply = RunEngine(L"--ui capture --mode 0 --delay 0");
+    SetEnvironmentVariableW(L"TEMP", previousTemp.c_str());
+    EXPECT_EQ(reply.code, 2);
+    EXPECT_EQ(reply.text, "{\"ok\":false,\"message\":\"写入预览图失败\"}");
+    EXPECT_TRUE(IsWindowVisible(host->Get()));
+    std::filesystem::remove_all(ToWide(Utf8ToUtf16(blocked)));
+}
+
+// With the tool's own window in front, the active-window mode takes the window that was active
+// before it rather than the tool's window or nothing.
+TEST_F(CaptureJob, ActiveWindowModeWithTheHostInFront) {
+    SetForegroundWindow(pattern->Get());
+    PumpMessagesFor(100);
+    SetForegroundWindow(host->Get());
+    PumpMessagesFor(200);
+    ASSERT_EQ(GetForegroundWindow(), host->Get());
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 1 --delay 0", [] {});
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_TRUE(IsWindowVisible(host->Get()));
+    EXPECT_NE(Member(reply.text, "width"), "100") << "the tool's own window was captured";
 }
 
 TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
@@ -519,15 +623,14 @@ TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
         std::wstring title;
     } cases[] = {
         {forward, temp + "\\fwd\\slashed", L"slashed"},
-        {"glimtak-open-any-rel\\relative", Utf16ToUtf8(FromWide(current)) +
-                                                 "\\glimtak-open-any-rel\\relative",
-         L"relative"},
+        {"glimtak-open-any-rel\\relative",
+         Utf16ToUtf8(FromWide(current)) + "\\glimtak-open-any-rel\\relative", L"relative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saveDir);
-        ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"")
-                      .code,
-                  0);
+        ASSERT_EQ(
+            RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(c.saveDir)) + L"\"").code,
+            0);
         const Reply open = RunEngine(L"--ui opendir");
         EXPECT_EQ(open.code, 0);
         EXPECT_EQ(Member(open.text, "dir"), c.saveDir);

@@ -91,9 +91,8 @@ TEST(SnapSettings, StoredTextsThatCannotBeUsedReadAsAbsent) {
 
 TEST(SnapSettings, ARefusedTextChangesNothing) {
     SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H"};
-    EXPECT_STREQ(ApplySettingsOptions({u"--ui", u"settings", u"--delay", u"3", u"--template",
-                                       u"a\x01"},
-                                      settings),
+    EXPECT_STREQ(ApplySettingsOptions(
+                     {u"--ui", u"settings", u"--delay", u"3", u"--template", u"a\x01"}, settings),
                  "文件名模板含有控制字符");
     EXPECT_EQ(settings.delay, 10);
     EXPECT_EQ(settings.nameTemplate, "x_%H");

@@ -25,8 +25,7 @@ char Lower(char c) {
 
 // Table matching: match[i][j] says whether pattern[i..] matches text[j..].
 bool ReferenceMatch(std::string_view pattern, std::string_view text) {
-    std::vector<std::vector<char>> match(pattern.size() + 1,
-                                         std::vector<char>(text.size() + 1, 0));
+    std::vector<std::vector<char>> match(pattern.size() + 1, std::vector<char>(text.size() + 1, 0));
     match[pattern.size()][text.size()] = 1;
     for (std::size_t i = pattern.size(); i-- > 0;) {
         for (std::size_t j = text.size() + 1; j-- > 0;) {
@@ -91,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (const auto& [name, value] : ParseHeaderBlock(all)) {
-        if (name.empty() || name.find_first_of("\n:") != std::string::npos ||
-            name.front() == ' ' || name.front() == '\t' || name.back() == ' ' ||
-            name.back() == '\t' || name.back() == '\r')
+        if (name.empty() || name.find_first_of("\n:") != std::string::npos || name.front() == ' ' ||
+            name.front() == '\t' || name.back() == ' ' || name.back() == '\t' ||
+            name.back() == '\r')
             Fail("a header name is empty, untrimmed or holds a line break or colon");
         if (value.find('\n') != std::string::npos ||
             (!value.empty() && (value.back() == '\r' || value.front() == ' ')))

@@ -27,13 +27,27 @@ private:
             return false;
         bool ok = false;
         switch (text_[pos_]) {
-            case u'{': ok = Object(); break;
-            case u'[': ok = Array(); break;
-            case u'"': ok = String(); break;
-            case u't': ok = Word(u"true"); break;
-            case u'f': ok = Word(u"false"); break;
-            case u'n': ok = Word(u"null"); break;
-            default: ok = Number(); break;
+            case u'{':
+                ok = Object();
+                break;
+            case u'[':
+                ok = Array();
+                break;
+            case u'"':
+                ok = String();
+                break;
+            case u't':
+                ok = Word(u"true");
+                break;
+            case u'f':
+                ok = Word(u"false");
+                break;
+            case u'n':
+                ok = Word(u"null");
+                break;
+            default:
+                ok = Number();
+                break;
         }
         --depth_;
         return ok;

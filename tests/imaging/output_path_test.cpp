@@ -213,8 +213,8 @@ TEST_F(OutputPath, FoldersPastTheLongestPathAreRefusedBeforeAnythingIsMade) {
 }
 
 TEST_F(OutputPath, FoldersThatCannotNameAFolderAreRefused) {
-    const char* bad[] = {"d\\a\tb", "d\\x\x7F", "d\\a*b", "d\\a?", "C:\\a<b>", "d:\\x:y",
-                         "\"q\"", "a|b", "ab:c"};
+    const char* bad[] = {"d\\a\tb", "d\\x\x7F", "d\\a*b", "d\\a?", "C:\\a<b>",
+                         "d:\\x:y", "\"q\"",    "a|b",    "ab:c"};
     for (const char* folder : bad) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(Build(folder, "n", 0), "");
