@@ -220,13 +220,17 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
     await t.test('the tray menu\'s capture entry starts a capture in the page', async () => {
       const before = await captures();
       const tray = await waitForWindow('^Wine System Tray$');
+      // Wine shows the tray in a window of its own, which a full-screen window above it (the
+      // backdrop) may hide: bring it to the top, as a user would find it.
+      xdotool('windowraise', tray);
+      await sleep(300);
       const geometry = xdotool('getwindowgeometry', '--shell', tray);
       const x = Number(/X=(-?\d+)/.exec(geometry)[1]);
       const y = Number(/Y=(-?\d+)/.exec(geometry)[1]);
       xdotool('mousemove', x + 10, y + 10);
       await sleep(200);
       xdotool('click', 3);
-      await sleep(800);
+      await sleep(1500);
       xdotool('key', 's');
       await page.waitForFunction((n) => window.__runTexts.filter((x) => x.startsWith('--ui capture')).length > n, before, { timeout: 30000 });
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
