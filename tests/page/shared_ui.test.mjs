@@ -436,7 +436,9 @@ describe('effects', { concurrency: true }, () => {
         beforeNavigate: stillClock,
       };
       await withPage(options, async (page) => {
-        // Time stands still unless the test moves it, so nothing expires between two looks.
+        // Time stands still unless the test moves it, so nothing expires between two looks. The
+        // page's own clock starts near zero, inside the pointer throttle: let it pass first.
+        await page.clock.runFor(100);
         await page.mouse.move(300, 300);
         await page.mouse.move(320, 310);
         await page.clock.runFor(40);
