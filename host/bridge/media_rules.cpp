@@ -195,14 +195,14 @@ std::optional<ByteRange> ParseRangeHeader(std::u16string_view header) {
     constexpr std::u16string_view kUnit = u"bytes=";
     if (!StartsWithIgnoringAsciiCase(header, kUnit))
         return std::nullopt;
-    const std::u16string_view spec = header.substr(kUnit.size());
-    const std::size_t dash = spec.find(u'-');
+    const std::u16string_view byteRange = header.substr(kUnit.size());
+    const std::size_t dash = byteRange.find(u'-');
     if (dash == std::u16string_view::npos || dash == 0)
         return std::nullopt;
     ByteRange range;
-    range.first = DecimalPrefix(spec.substr(0, dash));
-    if (dash + 1 < spec.size())
-        range.last = DecimalPrefix(spec.substr(dash + 1));
+    range.first = DecimalPrefix(byteRange.substr(0, dash));
+    if (dash + 1 < byteRange.size())
+        range.last = DecimalPrefix(byteRange.substr(dash + 1));
     return range;
 }
 
