@@ -1,20 +1,12 @@
 #include "host/window_actions.h"
 
+#include "host/bridge/json_fields.h"
+
 namespace WebView2ToolHost {
 namespace {
 
 constexpr std::u16string_view kThemePrefix = u"__theme:";
 constexpr std::u16string_view kBorderPrefix = u"__border:";
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -54,7 +46,7 @@ BorderChange ParseBorderMessage(std::u16string_view message) {
         return {};
     std::uint32_t rgb = 0;
     for (char16_t c : value) {
-        const int digit = HexValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0)
             return {};
         rgb = rgb << 4 | static_cast<std::uint32_t>(digit);

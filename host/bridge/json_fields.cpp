@@ -22,7 +22,9 @@ std::size_t SkipBlanks(std::u16string_view text, std::size_t at) {
     return at;
 }
 
-int HexDigit(char16_t c) {
+}  // namespace
+
+int HexDigitValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
     if (c >= u'a' && c <= u'f')
@@ -31,8 +33,6 @@ int HexDigit(char16_t c) {
         return c - u'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::u16string JsonStringField(std::u16string_view text, std::u16string_view key) {
     std::u16string value;
@@ -66,7 +66,7 @@ std::u16string JsonStringField(std::u16string_view text, std::u16string_view key
                 // escape always counts six units (fewer at the end of the text).
                 unsigned unit = 0;
                 for (std::size_t i = at + 2; i < at + 6 && i < text.size(); ++i) {
-                    const int digit = HexDigit(text[i]);
+                    const int digit = HexDigitValue(text[i]);
                     if (digit < 0)
                         break;
                     unit = unit << 4 | static_cast<unsigned>(digit);
