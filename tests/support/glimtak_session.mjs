@@ -153,7 +153,7 @@ export async function stop(session) {
     }
   }
   await Promise.race([session.exited, sleep(30000)]);
-  await waitFor(() => browserProcesses(session.name).length === 0, 30000, `the browser of ${session.name} to end`);
+  await browsersEnded(session.name);
 }
 
 // Ends the program at once, as a crash or kill -9 would, without waiting for its browser.
@@ -169,9 +169,49 @@ export async function kill(session) {
   await Promise.race([session.exited, sleep(30000)]);
 }
 
-// Waits until no browser of the copy runs any more.
+function processState(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [state, ppid, group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return `state ${state}, parent ${ppid}, group ${group}`;
+  } catch {
+    return 'gone';
+  }
+}
+
+// What is left of a copy that did not end: its processes and what each bridge noted last.
+function leftOf(name) {
+  const lines = [];
+  for (const { pid, argv } of [...toolProcesses(name), ...commandLines().filter(({ argv }) =>
+    argv.some((a) => a.includes(`TesselWebTool/${name}/`)))]) {
+    const kind = argv.find((a) => a.startsWith('--type=')) ?? '';
+    lines.push(`  ${pid} (${processState(pid)}): ${argv[0]} ${kind}`);
+  }
+  const folder = path.join(localAppData, 'TesselWebTool', name);
+  for (const slot of fs.existsSync(folder) ? fs.readdirSync(folder) : []) {
+    if (!slot.startsWith('StandinBrowser')) continue;
+    const read = (file) => {
+      try {
+        return fs.readFileSync(path.join(folder, slot, file), 'utf8');
+      } catch {
+        return '';
+      }
+    };
+    const notes = read('browser.log').split('\n').filter((l) => l.startsWith('[bridge')).slice(-4);
+    lines.push(`  ${slot}: ${read('standin.state').trim() || 'no state'}; ${notes.join(' | ')}`);
+  }
+  return lines.join('\n');
+}
+
+// Waits until no browser of the copy runs any more. A bridge ends its browser within seconds of
+// its host going; the wait is long only so that a slow machine cannot fail it.
 export async function browsersEnded(name) {
-  await waitFor(() => browserProcesses(name).length === 0, 30000, `the browser of ${name} to end`);
+  try {
+    await waitFor(() => browserProcesses(name).length === 0, 60000, `the browser of ${name} to end`);
+  } catch (error) {
+    error.message += `\n${leftOf(name)}`;
+    throw error;
+  }
 }
 
 export async function withTool(name, args, body) {

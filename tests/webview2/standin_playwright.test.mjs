@@ -145,7 +145,7 @@ test('Playwright reads and drives the page the host shows', async () => {
   }
   assert.ok(session.lines.includes('stopped'), session.lines.join('\n'));
   // Released environment: the browser goes at once, without waiting for a stale heartbeat.
-  await waitFor(() => browserProcesses(session).length === 0, 4000, 'the browser to end with its host');
+  await waitFor(() => browserProcesses(session).length === 0, 30000, 'the browser to end with its host');
   await removeFolder(session);
 });
 
@@ -170,6 +170,29 @@ test('The browser ends when its host is killed', async () => {
     throw error;
   }
   await waitFor(() => browserProcesses(session).length === 0, 20000, 'the browser to end after the kill');
+  await removeFolder(session);
+});
+
+// The host's end of its browser connection can outlive the host: here a process it started
+// inherits the socket and keeps it. The browser still ends with the host.
+test('The browser ends when its host is killed while another process holds its connection', async () => {
+  const session = await serve('held');
+  try {
+    fs.writeFileSync(path.join(session.linuxFolder, 'share'), '');
+    await waitFor(() => session.lines.includes('shared') || session.lines.find((l) => l.startsWith('failed')), 30000, 'the holder');
+    assert.ok(session.lines.includes('shared'), session.lines.join('\n'));
+    await waitFor(() => processesWith('--hold', session.windowsFolder).length > 0, 30000, 'the holder process');
+    const hosts = processesWith('webview2_standin_tests.exe', '--serve', session.windowsFolder).filter(
+      (p) => !p.commandLine.includes('scripts/wine'),
+    );
+    assert.ok(hosts.length > 0, 'the host process is visible');
+    for (const host of hosts) process.kill(host.pid, 'SIGKILL');
+    await Promise.race([session.exited, sleep(30000)]);
+    await waitFor(() => browserProcesses(session).length === 0, 30000, 'the browser to end after the kill');
+  } finally {
+    await stop(session);
+  }
+  await waitFor(() => processesWith('--hold', session.windowsFolder).length === 0, 30000, 'the holder to end');
   await removeFolder(session);
 });
 

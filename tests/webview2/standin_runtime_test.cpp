@@ -466,8 +466,38 @@ TEST(StandinStart, AMissingBrowserIsAFailedEnvironment) {
     RemoveWorkFolder(WorkFolder(L"glimtak-webview2-missing-"));
 }
 
+// Starts a second copy of this program that inherits every inheritable handle of this one, the
+// connection to the browser among them, and keeps them until the file "stop" appears.
+bool StartHandleHolder(const std::wstring& folder) {
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --hold \"" + folder + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+int Hold(const std::wstring& folder) {
+    const std::wstring stopFile = folder + L"\\stop";
+    for (int waited = 0; waited < 300000; waited += 250) {
+        if (GetFileAttributesW(stopFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return 0;
+        Sleep(250);
+    }
+    return 0;
+}
+
 // Keeps the page open until the window goes, the file "stop" appears in the folder or the
 // process is killed; prints "ready", then one line per page message and one per file it carried.
+// The file "share" makes it start a copy that holds its handles ("shared" once it runs).
 int Serve(const std::wstring& folder) {
     Session session;
     std::string error;
@@ -479,9 +509,16 @@ int Serve(const std::wstring& folder) {
     std::printf("ready\n");
     std::fflush(stdout);
     const std::wstring stopFile = folder + L"\\stop";
+    const std::wstring shareFile = folder + L"\\share";
+    bool shared = false;
     size_t printed = 0;
     while (IsWindow(session.window) &&
            GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!shared && GetFileAttributesW(shareFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            shared = true;
+            std::printf(StartHandleHolder(folder) ? "shared\n" : "failed: no holder\n");
+            std::fflush(stdout);
+        }
         PumpUntil([&] { return session.messages.size() > printed; }, 250);
         for (; printed < session.messages.size(); ++printed) {
             const ReceivedMessage& message = session.messages[printed];
@@ -504,6 +541,8 @@ int Serve(const std::wstring& folder) {
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--serve")
         return WebView2Test::Serve(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--hold")
+        return WebView2Test::Hold(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     OleInitialize(nullptr);
     const int result = RUN_ALL_TESTS();

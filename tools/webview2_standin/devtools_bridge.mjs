@@ -7,9 +7,9 @@
 //   caller is dropped without an answer.
 // - Test tools connect to a Unix socket in an owner-only folder (only with "attach").
 // - Every client speaks the pipe's own framing: JSON messages ended by a NUL byte.
-// - When the host's connection ends (the host closed, crashed or was killed) or the browser
-//   exits, the browser's whole process group is ended and this bridge exits; the caller's lock
-//   on the profile goes with it.
+// - When the host's connection ends (the host closed, crashed or was killed), the host's
+//   process is gone, or the browser exits, the browser's whole process group is ended and this
+//   bridge exits; the caller's lock on the profile goes with it.
 //
 // Arguments: announce file, profile folder, "attach" or "private", browser, browser switches.
 
@@ -83,6 +83,72 @@ async function endLeftoverBrowser() {
     // already gone
   }
   await waitGone(pid, 10000);
+}
+
+// A process's start time, which tells it from a later one given the same id; empty once it
+// has ended.
+function startTime(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' || fields[0] === 'X' ? '' : fields[19];
+  } catch {
+    return '';
+  }
+}
+
+function socketInode(localPort, remotePort) {
+  const hex = (port) => port.toString(16).toUpperCase().padStart(4, '0');
+  const local = `0100007F:${hex(localPort)}`;
+  const remote = `0100007F:${hex(remotePort)}`;
+  let table = '';
+  try {
+    table = fs.readFileSync('/proc/net/tcp', 'utf8');
+  } catch {
+    return '';
+  }
+  for (const line of table.split('\n').slice(1)) {
+    const fields = line.trim().split(/\s+/);
+    if (fields[1] === local && fields[2] === remote) return fields[9];
+  }
+  return '';
+}
+
+// The Linux processes that hold the host's end of its connection, found once the host is in:
+// the connection's socket is looked up by its port pair and every process holding it but Wine's
+// own server is the host. Wine's server can keep a killed host's socket open for good, so the
+// connection's end alone does not tell that the host is gone; the host's process does.
+function hostProcesses(socket) {
+  const inode = socketInode(socket.remotePort, socket.localPort);
+  if (!inode || inode === '0') return [];
+  const link = `socket:[${inode}]`;
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    let descriptors;
+    try {
+      descriptors = fs.readdirSync(`/proc/${entry}/fd`);
+    } catch {
+      continue;
+    }
+    const holds = descriptors.some((fd) => {
+      try {
+        return fs.readlinkSync(`/proc/${entry}/fd/${fd}`) === link;
+      } catch {
+        return false;
+      }
+    });
+    if (!holds) continue;
+    let program = '';
+    try {
+      program = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
+    } catch {
+      continue;
+    }
+    const started = startTime(entry);
+    if (!program.includes('wineserver') && started) found.push({ pid: entry, started });
+  }
+  return found;
 }
 
 // Splits a stream into NUL-ended messages.
@@ -299,7 +365,13 @@ hostServer = net.createServer((socket) => {
       socket.destroy();
       return;
     }
-    note('the host is in');
+    const hostProcessList = hostProcesses(socket);
+    note(`the host is in (process ${hostProcessList.map((p) => p.pid).join(', ') || 'not found'})`);
+    if (hostProcessList.length > 0) {
+      setInterval(() => {
+        if (hostProcessList.every((p) => startTime(p.pid) !== p.started)) shutDown('the host process is gone');
+      }, 500).unref();
+    }
     authenticated = true;
     // The host is in: nobody else is let in through this port.
     hostServer.close();
