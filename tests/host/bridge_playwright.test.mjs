@@ -59,8 +59,8 @@ async function waitForResult(page, id, timeoutMs = 60000) {
 test('a run of --ui state returns one result whose out is the engine reply', async () => {
   await withTool('BridgeState', [], async ({ page }) => {
     await listen(page);
-    await send(page, run('h1', '--ui state'));
-    const result = await waitForResult(page, 'h1');
+    await send(page, run('state-1', '--ui state'));
+    const result = await waitForResult(page, 'state-1');
     assert.deepEqual(Object.keys(result), ['type', 'id', 'code', 'out']);
     assert.equal(result.code, 0);
     const reply = JSON.parse(result.out);
@@ -68,11 +68,11 @@ test('a run of --ui state returns one result whose out is the engine reply', asy
     assert.equal(typeof reply.settings, 'object');
     assert.equal(typeof reply.image.has, 'boolean');
     // A second, unrelated request: still exactly one result for the first.
-    await send(page, run('h2', '--ui nosuchcommand'));
-    const unknown = await waitForResult(page, 'h2');
+    await send(page, run('unknown-1', '--ui nosuchcommand'));
+    const unknown = await waitForResult(page, 'unknown-1');
     assert.notEqual(unknown.code, 0);
     assert.equal(JSON.parse(unknown.out).ok, false);
-    assert.equal((await resultsFor(page, 'h1')).length, 1);
+    assert.equal((await resultsFor(page, 'state-1')).length, 1);
   });
 });
 
@@ -117,7 +117,10 @@ test('a capture, a cancelled queued request, an unknown cancel and a time-out', 
     for (const id of ['cap', 'before', 'hold', 'queued', 'timed', 'after'])
       assert.equal((await resultsFor(page, id)).length, 1, id);
     assert.ok(!all.some((m) => m && m.id === 'nobody-has-this-id'), 'an unknown cancel was answered');
-    assert.equal(all.filter((m) => m && m.type === 'result').length, 6);
+    // The page's own start-up requests (ids of a letter and a number) may be answered after
+    // listening began; every other result is one of the six.
+    const results = all.filter((m) => m && m.type === 'result' && !/^[a-z]\d+$/.test(m.id));
+    assert.equal(results.length, 6, JSON.stringify(results));
   });
 });
 

@@ -29,14 +29,14 @@ std::wstring WorkFolder(const wchar_t* name) {
     return std::wstring(temp) + name + run;
 }
 
-// Starts a Linux program (xdotool) by its path as seen from Wine. Wine gives no handle to wait
-// on, so callers wait for the effect instead.
-bool RunLinux(const std::wstring& commandLine) {
+// Starts a program without waiting for it. For a Linux program (xdotool, by its path as seen
+// from Wine) Wine gives no handle to wait on, so callers wait for the effect instead.
+bool StartProgram(const std::wstring& commandLine, bool inheritHandles = false) {
     std::wstring line = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
     // For a Linux child Wine leaves no process handle, and a thread value that is not ours.
@@ -260,8 +260,8 @@ TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
     SetForegroundWindow(session_->window);
     const POINT button = ClientToScreenPoint(140, 80);
     const size_t before = session_->messages.size();
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(button.x) + L" " +
-                         std::to_wstring(button.y) + L" click 1"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(button.x) +
+                             L" " + std::to_wstring(button.y) + L" click 1"));
     EXPECT_TRUE(PumpUntil(
         [&] {
             for (size_t i = before; i < session_->messages.size(); ++i) {
@@ -273,28 +273,28 @@ TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
         15000));
 
     const POINT field = ClientToScreenPoint(190, 180);
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
-                         std::to_wstring(field.y) + L" click 1"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                             std::to_wstring(field.y) + L" click 1"));
     EXPECT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
                               L"\"field\""));
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
     EXPECT_TRUE(WaitForScript(WebView(), L"document.getElementById('field').value",
                               L"\"ab\u4e2d\u6587\"", 20000));
     // Editing keys act on the text: Backspace removes the last character.
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key BackSpace"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool key BackSpace"));
     EXPECT_TRUE(
         WaitForScript(WebView(), L"document.getElementById('field').value", L"\"ab\u4e2d\""));
 }
 
 TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
     const POINT field = ClientToScreenPoint(190, 180);
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
-                         std::to_wstring(field.y) + L" click 1"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                             std::to_wstring(field.y) + L" click 1"));
     EXPECT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
                               L"\"field\""));
     RunScript(WebView(), L"window.__marker = 'before-f5'; 0");
     const size_t before = session_->acceleratorKeys.size();
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key F5"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool key F5"));
     EXPECT_TRUE(PumpUntil(
         [&] {
             for (size_t i = before; i < session_->acceleratorKeys.size(); ++i) {
@@ -310,7 +310,7 @@ TEST_F(StandinRuntime, HandledAcceleratorKeysDoNotReloadThePage) {
     // The same key path without Handled: Ctrl+R is reported and the page reloads.
     const size_t reported = session_->acceleratorKeys.size();
     const int navigations = session_->navigationsCompleted;
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool key ctrl+r"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool key ctrl+r"));
     EXPECT_TRUE(PumpUntil(
         [&] {
             for (size_t i = reported; i < session_->acceleratorKeys.size(); ++i) {
@@ -342,13 +342,13 @@ TEST_F(StandinRuntime, KeysReachThePageWithTheirKeyCodeAndModifiers) {
         {L"Escape", L"keydown Escape Escape"},
     };
     const POINT field = ClientToScreenPoint(190, 180);
-    ASSERT_TRUE(RunLinux(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
-                         std::to_wstring(field.y) + L" click 1"));
+    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(field.x) + L" " +
+                             std::to_wstring(field.y) + L" click 1"));
     ASSERT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
                               L"\"field\""));
     for (const Case& c : cases) {
         RunScript(WebView(), L"window.__keys = []; 0");
-        ASSERT_TRUE(RunLinux(std::wstring(L"Z:\\usr\\bin\\xdotool key ") + c.keys));
+        ASSERT_TRUE(StartProgram(std::wstring(L"Z:\\usr\\bin\\xdotool key ") + c.keys));
         const std::wstring probe = std::wstring(L"window.__keys.includes('") + c.seen + L"')";
         EXPECT_TRUE(WaitForScript(WebView(), probe, L"true", 10000))
             << Glimtak::Utf16ToUtf8(Glimtak::FromWide(c.keys)) << " gave "
@@ -473,16 +473,7 @@ bool StartHandleHolder(const std::wstring& folder) {
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return false;
-    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --hold \"" + folder + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartProgram(L"\"" + std::wstring(program) + L"\" --hold \"" + folder + L"\"", true);
 }
 
 int Hold(const std::wstring& folder) {
