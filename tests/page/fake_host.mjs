@@ -177,10 +177,11 @@ export async function openPage(browser, options = {}) {
 }
 
 // For beforeNavigate: page time stands still from the first document on and moves only when the
-// test moves it (page.clock.runFor), so timers never race a slow machine.
+// test moves it (page.clock.runFor), so timers never race a slow machine. The fake clock runs in
+// real time between install and pause, and pausing in its past fails: the pause lies a day ahead.
 export async function stillClock(page) {
   await page.clock.install({ time: 0 });
-  await page.clock.pauseAt(1000);
+  await page.clock.pauseAt(24 * 3600 * 1000);
 }
 
 export async function closePage(page) {
