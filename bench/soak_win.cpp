@@ -6,11 +6,13 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "engine/run_ui_command.h"
@@ -45,6 +47,13 @@ std::string SavedPath(const std::string& json) {
     return path;
 }
 
+// The slot a new kernel handle takes. Wine hands out the lowest free slot, so handles that leak
+// push it up even where the handle count reads 0.
+unsigned long NextHandleSlot() {
+    const Glimtak::ScopedKernelHandle probe(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(probe.Get()) / 4);
+}
+
 void PrintCounts(const char* when, int cycle) {
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof(memory);
@@ -57,10 +66,11 @@ void PrintCounts(const char* when, int cycle) {
     constexpr double kMiB = 1024.0 * 1024.0;
     std::printf(
         "%-6s after %4d cycles: working set %7.1f MiB  committed %7.1f MiB  private %7.1f "
-        "MiB  handles %5lu  GDI objects %5lu  USER objects %5lu\n",
+        "MiB  handles %5lu  next handle slot %5lu  GDI objects %5lu  USER objects %5lu\n",
         when, cycle, static_cast<double>(memory.WorkingSetSize) / kMiB,
         static_cast<double>(memory.PagefileUsage) / kMiB,
         static_cast<double>(memory.PrivateUsage) / kMiB, static_cast<unsigned long>(handles),
+        NextHandleSlot(),
         static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)),
         static_cast<unsigned long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
     std::fflush(stdout);
