@@ -108,18 +108,37 @@ export async function start(name, args = []) {
   const endpointName = `glimtak-host-page-${name}-${process.pid}-${startCount}.txt`;
   const endpointFile = path.join(prefix, 'drive_c', endpointName);
   fs.rmSync(endpointFile, { force: true });
+  // What Wine and the program say on standard error goes to a file (a pipe could break a writer
+  // that outlives this process), read back when a start goes wrong.
+  const errorFile = path.join(path.dirname(exe), 'stderr.txt');
+  const errorOutput = fs.openSync(errorFile, 'w');
   const child = spawn(wineScript, [exe, ...args], {
-    stdio: 'ignore',
+    stdio: ['ignore', 'ignore', errorOutput],
     env: { ...process.env, GLIMTAK_WINEPREFIX: prefix, GLIMTAK_STANDIN_DEVTOOLS_FILE: `C:\\${endpointName}` },
   });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  fs.closeSync(errorOutput);
+  let exitCode = null;
+  const exited = new Promise((resolve) =>
+    child.on('exit', (code, signal) => {
+      exitCode = code ?? signal;
+      resolve(exitCode);
+    }),
+  );
   const session = { name, exe, child, exited, browser: null, page: null };
   try {
-    const endpoint = await waitFor(
-      () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
-      60000,
-      'the browser endpoint',
-    );
+    let endpoint;
+    try {
+      endpoint = await waitFor(
+        () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
+        60000,
+        'the browser endpoint',
+      );
+    } catch (error) {
+      error.message += `\n  the program ${exitCode === null ? 'still runs' : `ended with ${exitCode}`}`;
+      const errors = fs.readFileSync(errorFile, 'utf8').slice(-4000).trim();
+      error.message += `\n${leftOf(name)}\n  standard error: ${errors || '(nothing)'}`;
+      throw error;
+    }
     fs.rmSync(endpointFile, { force: true });
     session.browser = await connectBrowser(endpoint);
     session.page = await waitFor(async () => {
