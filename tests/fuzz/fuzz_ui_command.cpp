@@ -56,7 +56,33 @@ static void RemoveScratchFolder() {
     std::filesystem::remove_all(ScratchFolder(), ignored);
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// The harness works inside its scratch folder, so libFuzzer's own paths are fixed first: corpus
+// folders given relative to where it was started become full paths, and findings are written
+// there (not into the scratch folder, which goes when the process ends).
+static void KeepPathsOutsideScratch(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    const std::filesystem::path started = std::filesystem::current_path();
+    bool artifactPrefixGiven = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string text = (*argv)[i];
+        if (text.rfind("-artifact_prefix=", 0) == 0)
+            artifactPrefixGiven = true;
+        if (i > 0 && !text.empty() && text[0] != '-' && text[0] != '/')
+            text = (started / text).string();
+        texts.push_back(std::move(text));
+    }
+    if (!artifactPrefixGiven)
+        texts.push_back("-artifact_prefix=" + started.string() + "/");
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    *argv = pointers.data();
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    KeepPathsOutsideScratch(argc, argv);
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
         std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/glimtak-fuzz-ui-XXXXXX";
