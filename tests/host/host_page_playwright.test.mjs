@@ -13,7 +13,7 @@ import path from 'node:path';
 
 import { sleep, waitFor } from '../support/wait.mjs';
 import {
-  localAppData, prefix, wine, wineScript, withTool,
+  localAppData, pageTitle, prefix, wine, wineScript, withTool,
 } from '../support/glimtak_session.mjs';
 
 function setZoom(name, type, data) {
@@ -183,9 +183,16 @@ test('F5, Ctrl+F5, Shift+F5 and Ctrl+R do not reload the page', { skip: !process
       window.__keys = [];
       document.addEventListener('keydown', (event) => window.__keys.push(event.keyCode));
     });
-    // The window is centred on the screen; a click there gives the page the keyboard.
-    const [width, height] = spawnSync('xdotool', ['getdisplaygeometry'], { encoding: 'utf8' }).stdout.trim().split(/\s+/).map(Number);
-    xdotool('mousemove', String(Math.floor(width / 2)), String(Math.floor(height / 2)), 'click', '1');
+    // The page can be ready before its window is revealed: wait for the window, give it the
+    // keyboard, and click inside it so the page has the focus.
+    const toolWindow = await waitFor(() => {
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${pageTitle}$`], { encoding: 'utf8' });
+      return found.status === 0 && found.stdout.trim().split('\n')[0];
+    }, 30000, 'the window');
+    xdotool('windowfocus', '--sync', toolWindow);
+    const geometry = spawnSync('xdotool', ['getwindowgeometry', '--shell', toolWindow], { encoding: 'utf8' }).stdout;
+    const size = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(geometry)[1]);
+    xdotool('mousemove', '--window', toolWindow, String(size('WIDTH') >> 1), String(size('HEIGHT') >> 1), 'click', '1');
     for (const keys of ['F5', 'ctrl+F5', 'shift+F5', 'ctrl+r']) {
       xdotool('key', keys);
       // A plain key after it proves that the keyboard reaches the page at all.
