@@ -277,9 +277,21 @@ TEST_F(StandinRuntime, ClicksAndTypingOnTheWindowReachThePage) {
                              std::to_wstring(field.y) + L" click 1"));
     EXPECT_TRUE(WaitForScript(WebView(), L"document.activeElement && document.activeElement.id",
                               L"\"field\""));
-    ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
-    EXPECT_TRUE(WaitForScript(WebView(), L"document.getElementById('field').value",
-                              L"\"ab\u4e2d\u6587\"", 20000));
+    // xdotool types a character that no key carries by first remapping a spare key; under load
+    // Wine can read the press before it has taken the new mapping and lose the character. That
+    // race lies outside the stand-in, so the text is typed up to three times into a cleared
+    // field; a stand-in that loses typed text fails every attempt.
+    const std::wstring fieldValue = L"document.getElementById('field').value";
+    bool typed = false;
+    std::wstring seen;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        RunScript(WebView(), fieldValue + L" = ''");
+        ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool type --delay 60 ab\u4e2d\u6587"));
+        typed = WaitForScript(WebView(), fieldValue, L"\"ab\u4e2d\u6587\"", 20000);
+        if (!typed)
+            seen += L" " + RunScript(WebView(), fieldValue);
+    }
+    EXPECT_TRUE(typed) << "the field held" << seen;
     // Editing keys act on the text: Backspace removes the last character.
     ASSERT_TRUE(StartProgram(L"Z:\\usr\\bin\\xdotool key BackSpace"));
     EXPECT_TRUE(
