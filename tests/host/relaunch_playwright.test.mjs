@@ -7,16 +7,18 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 
 import { sleep, waitFor } from '../support/wait.mjs';
-import { commandLines, withTool } from '../support/glimtak_session.mjs';
+import { build, commandLines, withTool } from '../support/glimtak_session.mjs';
 
 const NAME = 'Relaunch';
+const copy = path.join(build, 'host_runs', NAME, `${NAME}.exe`);
 
-// Instances of the copy, however they were started: the shell starts the new one by its
-// Windows path, with its arguments after it.
+// Instances of this build's copy, however they were started: the shell starts the new one by
+// its Windows path (on Wine's Z: drive, the Linux root), with its arguments after it.
 function instances() {
-  return commandLines().filter(({ argv }) => /[\\/]Relaunch\.exe$/.test(argv[0]));
+  return commandLines().filter(({ argv }) => argv[0].replace(/^[Zz]:/, '').replaceAll('\\', '/') === copy);
 }
 
 test('after an elevated relaunch exactly one instance remains, with its arguments', async () => {

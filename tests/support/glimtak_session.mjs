@@ -71,12 +71,14 @@ export function commandLines() {
   return found;
 }
 
-// The copy's own processes: the program itself and the browser started for it.
+// The copy's own processes: the program itself and the browser started for it. Both are known
+// by full paths inside this build tree and prefix, so runs from other trees are left alone.
 export function toolProcesses(name) {
-  return commandLines().filter(({ argv }) => argv[0].endsWith(`/${name}.exe`));
+  const exe = path.join(build, 'host_runs', name, `${name}.exe`);
+  return commandLines().filter(({ argv }) => argv[0] === exe);
 }
 export function browserProcesses(name) {
-  const profile = `TesselWebTool/${name}/StandinBrowser`;
+  const profile = path.join(localAppData, 'TesselWebTool', name, 'StandinBrowser');
   return commandLines().filter(
     ({ argv }) => argv[0].includes('chromium') && argv.some((a) => a.includes(profile)),
   );
@@ -141,19 +143,31 @@ export async function start(name, args = []) {
     }
     fs.rmSync(endpointFile, { force: true });
     session.browser = await connectBrowser(endpoint);
-    session.page = await waitFor(async () => {
-      for (const context of session.browser.contexts()) {
-        for (const page of context.pages()) {
-          try {
-            if ((await page.title()) === pageTitle && (await page.evaluate(() => document.readyState)) === 'complete')
-              return page;
-          } catch {
-            // a page between documents
+    // The wait is long only so that a slow machine cannot fail it; a page that never comes is
+    // described as it was last seen.
+    let seen = [];
+    try {
+      session.page = await waitFor(async () => {
+        seen = [];
+        for (const context of session.browser.contexts()) {
+          for (const page of context.pages()) {
+            try {
+              const title = await page.title();
+              const state = await page.evaluate(() => document.readyState);
+              seen.push(`${page.url()} "${title}" ${state}`);
+              if (title === pageTitle && state === 'complete') return page;
+            } catch {
+              seen.push(`${page.url()} between documents`);
+            }
           }
         }
-      }
-      return null;
-    }, 30000, 'the tool page');
+        return null;
+      }, 60000, 'the tool page');
+    } catch (error) {
+      error.message += `\n  the program ${exitCode === null ? 'still runs' : `ended with ${exitCode}`}`;
+      error.message += `\n  pages: ${seen.join('; ') || 'none'}`;
+      throw error;
+    }
   } catch (error) {
     await stop(session);
     throw error;
@@ -202,7 +216,7 @@ function processState(pid) {
 function leftOf(name) {
   const lines = [];
   for (const { pid, argv } of [...toolProcesses(name), ...commandLines().filter(({ argv }) =>
-    argv.some((a) => a.includes(`TesselWebTool/${name}/`)))]) {
+    argv.some((a) => a.includes(`${path.join(localAppData, 'TesselWebTool', name)}/`)))]) {
     const kind = argv.find((a) => a.startsWith('--type=')) ?? '';
     lines.push(`  ${pid} (${processState(pid)}): ${argv[0]} ${kind}`);
   }

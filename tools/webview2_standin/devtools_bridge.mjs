@@ -172,6 +172,7 @@ await endLeftoverBrowser();
 
 const log = fs.openSync(path.join(profile, 'browser.log'), 'a');
 // The bridge's own notes go to the same log, marked as its own.
+let hostErrorsNoted = 0;
 function note(text) {
   fs.writeSync(log, `[bridge ${new Date().toISOString()}] ${text}\n`);
 }
@@ -263,7 +264,7 @@ function fromClient(client, text) {
     const targetId = message.method === 'Target.attachToTarget' ? message.params?.targetId : undefined;
     attaching = { client, id, targetId };
   }
-  pending.set(id, { client, id: message.id });
+  pending.set(id, { client, id: message.id, method: message.method });
   sendToBrowser({ ...message, id });
 }
 
@@ -287,6 +288,11 @@ function fromBrowserMessage(text) {
     const request = pending.get(message.id);
     if (!request) return;
     pending.delete(message.id);
+    // The host's failed commands are noted: one at start-up costs the host its web view.
+    if (message.error && request.client.isHost && hostErrorsNoted < 20) {
+      hostErrorsNoted += 1;
+      note(`the browser refused the host's ${request.method}: ${JSON.stringify(message.error)}`);
+    }
     if (clients.has(request.client)) request.client.send(JSON.stringify({ ...message, id: request.id }));
     attachingDone(message.id);
     return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace WebView2Standin {
 namespace {
@@ -204,8 +205,12 @@ void StandinView::Create(ICoreWebView2CreateCoreWebView2ControllerCompletedHandl
     auto owner =
         ScopedComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::Copy(handler);
     auto shared = std::make_shared<decltype(owner)>(std::move(owner));
-    // The platform has no error text to pass on: the failure is the result code.
-    auto fail = [shared](const std::string&) { (*shared)->Invoke(E_FAIL, nullptr); };
+    // The platform has no error text to pass on: the failure is the result code. The text goes
+    // to standard error for whoever runs the stand-in.
+    auto fail = [shared](const std::string& error) {
+        std::fprintf(stderr, "stand-in: the web view could not be created: %s\n", error.c_str());
+        (*shared)->Invoke(E_FAIL, nullptr);
+    };
     if (window_ == nullptr) {
         PostTask([fail] { fail("no window"); });
         return;
