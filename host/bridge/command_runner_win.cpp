@@ -1,5 +1,6 @@
 #include "host/bridge/command_runner_win.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@ using detail::RunOutcome;
 using detail::RunTask;
 
 constexpr DWORD kPipeChunkBytes = 4096;
+constexpr DWORD kPipePollMs = 20;
 constexpr std::u16string_view kNoMemoryText = u"内存不足，命令未执行";
 
 // Any thread: the record belongs to the window once posted, and is freed here otherwise.
@@ -44,6 +46,39 @@ RunOutcome ExecuteInProcess(const RunTask& task, CommandCallback handler) {
     // A handler that forgot the terminator still cannot make us read past the buffer.
     const std::size_t length = wcsnlen(buffer.get(), kRunOutputCapacity);
     return {code, Glimtak::FromWide(std::wstring_view(buffer.get(), length))};
+}
+
+// Appends what the pipe holds now; false once every write end is closed and all was read.
+bool ReadAvailable(HANDLE reader, std::string& bytes) {
+    char chunk[kPipeChunkBytes];
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(reader, nullptr, 0, nullptr, &available, nullptr))
+            return false;
+        if (available == 0)
+            return true;
+        DWORD got = 0;
+        if (!ReadFile(reader, chunk, std::min(available, kPipeChunkBytes), &got, nullptr) ||
+            got == 0)
+            return false;
+        bytes.append(chunk, got);
+    }
+}
+
+// Reads the child's output while it runs, so that it never blocks on a full pipe, and stops once
+// the child has ended and the pipe is drained. The pipe's end alone is not enough: a process that
+// inherited the write end (a grandchild, or a killed child whose handles Wine's server keeps a
+// while) can hold it open long after the child is gone, and the lane would wait for good.
+std::string ReadChildOutput(HANDLE reader, HANDLE process) {
+    std::string bytes;
+    while (ReadAvailable(reader, bytes)) {
+        if (WaitForSingleObject(process, kPipePollMs) == WAIT_OBJECT_0) {
+            // Whatever the child wrote before it ended is in the pipe by now.
+            ReadAvailable(reader, bytes);
+            break;
+        }
+    }
+    return bytes;
 }
 
 RunOutcome ExecuteChildProcess(RunTask& task, const std::wstring& commandLine) {
@@ -83,13 +118,7 @@ RunOutcome ExecuteChildProcess(RunTask& task, const std::wstring& commandLine) {
             TerminateProcess(process.Get(), 1);
     }
 
-    // Read while the child runs, so that it never blocks on a full pipe.
-    std::string bytes;
-    char chunk[kPipeChunkBytes];
-    DWORD got = 0;
-    while (ReadFile(reader.Get(), chunk, kPipeChunkBytes, &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-
+    const std::string bytes = ReadChildOutput(reader.Get(), process.Get());
     WaitForSingleObject(process.Get(), INFINITE);
     DWORD exitCode = 0;
     std::int32_t code =

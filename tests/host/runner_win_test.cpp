@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/command_runner.h"
@@ -140,6 +142,21 @@ TEST_F(RunnerWin, ChildOutputAndExitCodeComeBackDecoded) {
     const RunResult big = Await(u"big");
     EXPECT_EQ(big.code, 0);
     EXPECT_EQ(big.output.size(), 300000u);
+}
+
+// A child that leaves a process of its own behind with the output pipe: its result comes when it
+// ends, not when the process it left ends.
+TEST_F(RunnerWin, AChildIsDoneWhenItEndsEvenIfItsOwnChildHoldsTheOutput) {
+    Use(nullptr);
+    Submit(u"orphan", u"orphan", u"runner_child_probe.exe");
+    const RunResult result = Await(u"orphan");
+    EXPECT_EQ(result.code, 5);
+    const std::string output = Glimtak::Utf16ToUtf8(result.output);
+    ASSERT_EQ(output.rfind("grandchild ", 0), 0u) << output;
+    const DWORD grandchild = std::strtoul(output.c_str() + 11, nullptr, 10);
+    const Glimtak::ScopedKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, grandchild));
+    if (process)
+        TerminateProcess(process.Get(), 0);
 }
 
 TEST_F(RunnerWin, AMissingProgramIsReportedByName) {
