@@ -1,6 +1,6 @@
 #include "host/window_actions.h"
 
-#include "host/bridge/json_fields.h"
+#include "common/ascii_text.h"
 
 namespace WebView2ToolHost {
 namespace {
@@ -46,7 +46,7 @@ BorderChange ParseBorderMessage(std::u16string_view message) {
         return {};
     std::uint32_t rgb = 0;
     for (char16_t c : value) {
-        const int digit = HexDigitValue(c);
+        const int digit = Glimtak::HexDigitValue(c);
         if (digit < 0)
             return {};
         rgb = rgb << 4 | static_cast<std::uint32_t>(digit);

@@ -1,5 +1,7 @@
 #include "host/bridge/json_fields.h"
 
+#include "common/ascii_text.h"
+
 namespace WebView2ToolHost {
 namespace {
 
@@ -23,16 +25,6 @@ std::size_t SkipBlanks(std::u16string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-int HexDigitValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 std::u16string JsonStringField(std::u16string_view text, std::u16string_view key) {
     std::u16string value;
@@ -66,7 +58,7 @@ std::u16string JsonStringField(std::u16string_view text, std::u16string_view key
                 // escape always counts six units (fewer at the end of the text).
                 unsigned unit = 0;
                 for (std::size_t i = at + 2; i < at + 6 && i < text.size(); ++i) {
-                    const int digit = HexDigitValue(text[i]);
+                    const int digit = Glimtak::HexDigitValue(text[i]);
                     if (digit < 0)
                         break;
                     unit = unit << 4 | static_cast<unsigned>(digit);

@@ -9,9 +9,6 @@
 
 namespace WebView2ToolHost {
 
-// The value of one hexadecimal digit (either case), or -1.
-int HexDigitValue(char16_t c);
-
 // The string value of "key":"…", unescaped; empty when the key is missing or its value is not a
 // string. \uXXXX gives one UTF-16 unit (surrogate pairs stay two units); an unknown escape keeps
 // the escaped character; a backslash at the very end is kept.

@@ -33,16 +33,6 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::u16string Decimal(std::uint64_t value) {
     std::u16string digits;
     do {
@@ -119,10 +109,10 @@ std::u16string PercentDecode(std::string_view bytes) {
     std::string decoded;
     decoded.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size() && HexValue(bytes[i + 1]) >= 0 &&
-            HexValue(bytes[i + 2]) >= 0) {
-            decoded.push_back(
-                static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2])));
+        if (bytes[i] == '%' && i + 2 < bytes.size() && Glimtak::HexDigitValue(bytes[i + 1]) >= 0 &&
+            Glimtak::HexDigitValue(bytes[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(Glimtak::HexDigitValue(bytes[i + 1]) * 16 +
+                                                Glimtak::HexDigitValue(bytes[i + 2])));
             i += 2;
         } else {
             decoded.push_back(bytes[i]);

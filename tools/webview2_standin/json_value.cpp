@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/ascii_text.h"
+
 namespace WebView2Standin {
 namespace {
 
@@ -138,16 +140,10 @@ private:
             return false;
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[position_++];
-            code <<= 4;
-            if (c >= '0' && c <= '9')
-                code |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                code |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                code |= static_cast<unsigned>(c - 'A' + 10);
-            else
+            const int digit = Glimtak::HexDigitValue(text_[position_++]);
+            if (digit < 0)
                 return false;
+            code = code << 4 | static_cast<unsigned>(digit);
         }
         return true;
     }

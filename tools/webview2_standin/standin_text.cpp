@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/ascii_text.h"
+
 namespace WebView2Standin {
 namespace {
 
@@ -23,16 +25,6 @@ int Base64Digit(char c) {
 
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -175,9 +167,10 @@ bool VirtualHostPath(std::string_view url, std::string_view host, std::string& p
     if (end != std::string_view::npos)
         url = url.substr(0, end);
     for (size_t i = 0; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size() && HexDigit(url[i + 1]) >= 0 &&
-            HexDigit(url[i + 2]) >= 0) {
-            path.push_back(static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2])));
+        if (url[i] == '%' && i + 2 < url.size() && Glimtak::HexDigitValue(url[i + 1]) >= 0 &&
+            Glimtak::HexDigitValue(url[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(Glimtak::HexDigitValue(url[i + 1]) * 16 +
+                                             Glimtak::HexDigitValue(url[i + 2])));
             i += 2;
         } else {
             path.push_back(url[i]);
