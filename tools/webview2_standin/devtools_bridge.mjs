@@ -33,14 +33,20 @@ function announce(fields) {
   fs.renameSync(part, announceFile);
 }
 
-function alive(pid) {
+// A process's start time, which tells it from a later one given the same id; empty once it
+// has ended.
+function startTime(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-    return state !== 'Z' && state !== 'X';
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' || fields[0] === 'X' ? '' : fields[19];
   } catch {
-    return false;
+    return '';
   }
+}
+
+function alive(pid) {
+  return startTime(pid) !== '';
 }
 
 function killGroup(pid, signal) {
@@ -83,18 +89,6 @@ async function endLeftoverBrowser() {
     // already gone
   }
   await waitGone(pid, 10000);
-}
-
-// A process's start time, which tells it from a later one given the same id; empty once it
-// has ended.
-function startTime(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return fields[0] === 'Z' || fields[0] === 'X' ? '' : fields[19];
-  } catch {
-    return '';
-  }
 }
 
 function socketInode(localPort, remotePort) {
@@ -172,7 +166,6 @@ await endLeftoverBrowser();
 
 const log = fs.openSync(path.join(profile, 'browser.log'), 'a');
 // The bridge's own notes go to the same log, marked as its own.
-let hostErrorsNoted = 0;
 function note(text) {
   fs.writeSync(log, `[bridge ${new Date().toISOString()}] ${text}\n`);
 }
@@ -189,7 +182,7 @@ fromBrowser.on('error', () => {});
 const runFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'glimtak-standin-'));
 const token = crypto.randomBytes(32).toString('hex');
 const clients = new Set();
-const pending = new Map(); // the browser's message id -> { client, id }
+const pending = new Map(); // the browser's message id -> { client, id, method }
 // Attaching commands run one at a time: the browser reports every session it attaches while
 // handling such a command, before its reply, so the session goes to the client that asked.
 let attaching = null; // { client, id, targetId } of the command in flight
@@ -199,6 +192,7 @@ let host = null;
 let ending = false;
 let hostServer = null;
 let toolServer = null;
+let hostErrorsNoted = 0; // the host's refused commands noted so far
 
 function sendToBrowser(message) {
   if (ending && message.method !== 'Browser.close') return;
