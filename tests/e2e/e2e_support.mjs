@@ -10,6 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { sleep, waitFor } from '../support/wait.mjs';
+
+export { waitForNoWindow, waitForWindow } from '../support/wait.mjs';
 import { prefix, wine } from '../support/glimtak_session.mjs';
 
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'glimtak-e2e-'));
@@ -61,18 +63,6 @@ export function showBackdrop({ width, height }) {
       child.kill('SIGTERM');
     },
   };
-}
-
-export async function waitForWindow(name, timeoutMs = 20000) {
-  return waitFor(() => {
-    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', name], { encoding: 'utf8' });
-    return found.status === 0 && found.stdout.trim().split('\n')[0];
-  }, timeoutMs, `the window ${name}`);
-}
-
-export async function waitForNoWindow(name, timeoutMs = 20000) {
-  await waitFor(() => spawnSync('xdotool', ['search', '--onlyvisible', '--name', name]).status !== 0, timeoutMs,
-    `the window ${name} to go`);
 }
 
 // A press-drag-release with real input, in screen coordinates.

@@ -11,7 +11,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { sleep, waitFor } from '../support/wait.mjs';
+import { sleep, waitFor, waitForWindow } from '../support/wait.mjs';
 import {
   localAppData, pageTitle, prefix, wine, wineScript, withTool,
 } from '../support/glimtak_session.mjs';
@@ -185,10 +185,7 @@ test('F5, Ctrl+F5, Shift+F5 and Ctrl+R do not reload the page', { skip: !process
     });
     // The page can be ready before its window is revealed: wait for the window, give it the
     // keyboard, and click inside it so the page has the focus.
-    const toolWindow = await waitFor(() => {
-      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${pageTitle}$`], { encoding: 'utf8' });
-      return found.status === 0 && found.stdout.trim().split('\n')[0];
-    }, 30000, 'the window');
+    const toolWindow = await waitForWindow(`^${pageTitle}$`, 30000);
     xdotool('windowfocus', '--sync', toolWindow);
     const geometry = spawnSync('xdotool', ['getwindowgeometry', '--shell', toolWindow], { encoding: 'utf8' }).stdout;
     const size = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(geometry)[1]);

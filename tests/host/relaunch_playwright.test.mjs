@@ -7,25 +7,17 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 
 import { sleep, waitFor } from '../support/wait.mjs';
-import { build, commandLines, withTool } from '../support/glimtak_session.mjs';
+import { toolProcesses, withTool } from '../support/glimtak_session.mjs';
 
 const NAME = 'Relaunch';
-const copy = path.join(build, 'host_runs', NAME, `${NAME}.exe`);
-
-// Instances of this build's copy, however they were started: the shell starts the new one by
-// its Windows path (on Wine's Z: drive, the Linux root), with its arguments after it.
-function instances() {
-  return commandLines().filter(({ argv }) => argv[0].replace(/^[Zz]:/, '').replaceAll('\\', '/') === copy);
-}
 
 test('after an elevated relaunch exactly one instance remains, with its arguments', async () => {
   const started = [];
   try {
     await withTool(NAME, [], async ({ page, child }) => {
-      const first = instances().map(({ pid }) => pid);
+      const first = toolProcesses(NAME).map(({ pid }) => pid);
       assert.equal(first.length, 1);
       const reply = page.evaluate(() => new Promise((resolve) => {
         window.chrome.webview.addEventListener('message', (event) => {
@@ -37,7 +29,7 @@ test('after an elevated relaunch exactly one instance remains, with its argument
       assert.deepEqual(await reply, { type: 'action', id: 'x1', ok: true });
 
       const relaunched = await waitFor(() => {
-        const found = instances().filter(({ pid }) => !first.includes(pid));
+        const found = toolProcesses(NAME).filter(({ pid }) => !first.includes(pid));
         return found.length ? found[0] : null;
       }, 60000, 'the relaunched instance');
       started.push(relaunched.pid);
@@ -48,11 +40,11 @@ test('after an elevated relaunch exactly one instance remains, with its argument
       await waitFor(() => child.exitCode !== null, 60000, 'the first instance to end');
       assert.equal(child.exitCode, 0);
       await sleep(5000);
-      assert.deepEqual(instances().map(({ pid }) => pid), [relaunched.pid],
+      assert.deepEqual(toolProcesses(NAME).map(({ pid }) => pid), [relaunched.pid],
         'the relaunched instance did not keep running alone');
-      // Ended here: the session's own clean-up knows only the instance it started.
+      // Ended here, and seen to go, before the session's own clean-up.
       endAll(started);
-      await waitFor(() => instances().length === 0, 30000, 'the relaunched instance to end');
+      await waitFor(() => toolProcesses(NAME).length === 0, 30000, 'the relaunched instance to end');
     });
   } finally {
     endAll(started);

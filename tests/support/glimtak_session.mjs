@@ -72,10 +72,12 @@ export function commandLines() {
 }
 
 // The copy's own processes: the program itself and the browser started for it. Both are known
-// by full paths inside this build tree and prefix, so runs from other trees are left alone.
+// by full paths inside this build tree and prefix, so runs from other trees are left alone. A
+// copy started from Linux has its Linux path; one started by Wine (a relaunch, say) its Windows
+// path on Wine's Z: drive, the Linux root.
 export function toolProcesses(name) {
   const exe = path.join(build, 'host_runs', name, `${name}.exe`);
-  return commandLines().filter(({ argv }) => argv[0] === exe);
+  return commandLines().filter(({ argv }) => argv[0].replace(/^[Zz]:/, '').replaceAll('\\', '/') === exe);
 }
 export function browserProcesses(name) {
   const profile = path.join(localAppData, 'TesselWebTool', name, 'StandinBrowser');
@@ -127,48 +129,38 @@ export async function start(name, args = []) {
     }),
   );
   const session = { name, exe, child, exited, browser: null, page: null };
+  // The waits are long only so that a slow machine cannot fail them.
+  let seen = [];
   try {
-    let endpoint;
-    try {
-      endpoint = await waitFor(
-        () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
-        60000,
-        'the browser endpoint',
-      );
-    } catch (error) {
-      error.message += `\n  the program ${exitCode === null ? 'still runs' : `ended with ${exitCode}`}`;
-      const errors = fs.readFileSync(errorFile, 'utf8').slice(-4000).trim();
-      error.message += `\n${leftOf(name)}\n  standard error: ${errors || '(nothing)'}`;
-      throw error;
-    }
+    const endpoint = await waitFor(
+      () => fs.existsSync(endpointFile) && fs.readFileSync(endpointFile, 'utf8').trim(),
+      60000,
+      'the browser endpoint',
+    );
     fs.rmSync(endpointFile, { force: true });
     session.browser = await connectBrowser(endpoint);
-    // The wait is long only so that a slow machine cannot fail it; a page that never comes is
-    // described as it was last seen.
-    let seen = [];
-    try {
-      session.page = await waitFor(async () => {
-        seen = [];
-        for (const context of session.browser.contexts()) {
-          for (const page of context.pages()) {
-            try {
-              const title = await page.title();
-              const state = await page.evaluate(() => document.readyState);
-              seen.push(`${page.url()} "${title}" ${state}`);
-              if (title === pageTitle && state === 'complete') return page;
-            } catch {
-              seen.push(`${page.url()} between documents`);
-            }
+    session.page = await waitFor(async () => {
+      seen = [];
+      for (const context of session.browser.contexts()) {
+        for (const page of context.pages()) {
+          try {
+            const title = await page.title();
+            const state = await page.evaluate(() => document.readyState);
+            seen.push(`${page.url()} "${title}" ${state}`);
+            if (title === pageTitle && state === 'complete') return page;
+          } catch {
+            seen.push(`${page.url()} between documents`);
           }
         }
-        return null;
-      }, 60000, 'the tool page');
-    } catch (error) {
-      error.message += `\n  the program ${exitCode === null ? 'still runs' : `ended with ${exitCode}`}`;
-      error.message += `\n  pages: ${seen.join('; ') || 'none'}`;
-      throw error;
-    }
+      }
+      return null;
+    }, 60000, 'the tool page');
   } catch (error) {
+    // A start that went wrong says what became of the program, its browser and its pages.
+    const errors = fs.readFileSync(errorFile, 'utf8').slice(-4000).trim();
+    error.message += `\n  the program ${exitCode === null ? 'still runs' : `ended with ${exitCode}`}`;
+    error.message += `\n${leftOf(name)}\n  standard error: ${errors || '(nothing)'}`;
+    error.message += `\n  pages: ${seen.join('; ') || 'none'}`;
     await stop(session);
     throw error;
   }

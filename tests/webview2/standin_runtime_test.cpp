@@ -488,13 +488,13 @@ bool StartHandleHolder(const std::wstring& folder) {
     return StartProgram(L"\"" + std::wstring(program) + L"\" --hold \"" + folder + L"\"", true);
 }
 
+// Waits for the file "stop", five minutes at most.
 int Hold(const std::wstring& folder) {
     const std::wstring stopFile = folder + L"\\stop";
-    for (int waited = 0; waited < 300000; waited += 250) {
-        if (GetFileAttributesW(stopFile.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return 0;
+    for (int waited = 0;
+         waited < 300000 && GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES;
+         waited += 250)
         Sleep(250);
-    }
     return 0;
 }
 
