@@ -3,8 +3,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "common/scoped_win.h"
 #include "common/wide_text_win.h"
+#include "host/page_modules.h"
 #include "host/page_text.h"
 #include "host/tool_names_win.h"
 
@@ -82,11 +87,13 @@ void BuildSite(HostApp& app) {
         return;
     // Served only when every file reads back as written: a folder or a stale file standing
     // where one belongs would otherwise leave the window with a "not found" page.
-    const std::string files[][2] = {
+    std::vector<std::pair<std::string, std::string>> files = {
         {"index.html", WideToUtf8(app.pageText)},
         {"app.js", LoadRcData(kBridgeScriptResourceId)},
         {"app.css", LoadRcData(kStyleSheetResourceId)},
     };
+    for (const PageModule& module : kPageModules)
+        files.emplace_back(std::string(module.name), LoadRcData(module.resourceId));
     for (const auto& [name, bytes] : files) {
         const std::wstring path = folder + L"\\" + Utf8ToWide(name);
         WriteFileIfChanged(path, bytes);
@@ -130,10 +137,15 @@ std::wstring BridgeScriptText() {
     return Utf8ToWide(LoadRcData(kBridgeScriptResourceId));
 }
 
-std::wstring InlineStyledPage(const std::wstring& page) {
+std::wstring InlinePage(const std::wstring& page) {
     const std::wstring styleSheet = Utf8ToWide(LoadRcData(kStyleSheetResourceId));
-    return Glimtak::ToWide(
-        InlineStyleSheet(Glimtak::FromWide(page), Glimtak::FromWide(styleSheet)));
+    std::u16string inlined = InlineStyleSheet(Glimtak::FromWide(page), Glimtak::FromWide(styleSheet));
+    for (const PageModule& module : kPageModules) {
+        const std::wstring name = Utf8ToWide(module.name);
+        const std::wstring script = Utf8ToWide(LoadRcData(module.resourceId));
+        inlined = InlineScript(inlined, Glimtak::FromWide(name), Glimtak::FromWide(script));
+    }
+    return Glimtak::ToWide(inlined);
 }
 
 void WriteFileIfChanged(const std::wstring& path, std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the page resource into what the window shows and is titled with, and keeps the page,
-// the bridge script and the common style sheet on disk as a small web site.
+// the bridge script, the common style sheet and the page's script modules on disk as a small
+// web site.
 
 #include <string>
 #include <string_view>
@@ -26,8 +27,9 @@ std::wstring Utf8ToWide(std::string_view bytes);
 // The embedded bridge script as UTF-16.
 std::wstring BridgeScriptText();
 
-// The page with the embedded style sheet inlined, for showing it without the site.
-std::wstring InlineStyledPage(const std::wstring& page);
+// The page with the embedded style sheet and its script modules inlined, for showing it without
+// the site.
+std::wstring InlinePage(const std::wstring& page);
 
 // Writes the bytes unless the file already holds exactly them. Errors are silent: callers check
 // for the file where it matters.

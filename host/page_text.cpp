@@ -112,6 +112,40 @@ std::u16string InlineStyleSheet(std::u16string_view page, std::u16string_view st
     return out;
 }
 
+std::u16string InlineScript(std::u16string_view page, std::u16string_view name,
+                            std::u16string_view script) {
+    const std::u16string tag = u"<script src=\"" + std::u16string(name) + u"\"></script>";
+    // The parser ends a script block at "</script" in any letter case.
+    const auto endsBlock = [&](std::size_t at) {
+        constexpr std::u16string_view kEnd = u"</script";
+        if (script.size() - at < kEnd.size())
+            return false;
+        for (std::size_t i = 0; i < kEnd.size(); ++i) {
+            const char16_t c = script[at + i];
+            if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != kEnd[i])
+                return false;
+        }
+        return true;
+    };
+    std::u16string block = u"<script>";
+    for (std::size_t at = 0; at < script.size(); ++at) {
+        if (endsBlock(at))
+            block += u"<\\";
+        else
+            block += script[at];
+    }
+    block += u"</script>";
+    std::u16string out;
+    std::size_t from = 0;
+    for (std::size_t found; (found = page.find(tag, from)) != std::u16string_view::npos;) {
+        out.append(page.substr(from, found - from));
+        out += block;
+        from = found + tag.size();
+    }
+    out.append(page.substr(from));
+    return out;
+}
+
 std::u16string MissingPageText(std::uint32_t themeColor) {
     std::u16string colour = u"#";
     AppendHexByte(colour, themeColor & 0xFF);          // red

@@ -33,6 +33,12 @@ std::u16string ReplaceIconPlaceholders(std::u16string_view page, std::u16string_
 // "</head>", or in front of everything when there is none.
 std::u16string InlineStyleSheet(std::u16string_view page, std::u16string_view styleSheet);
 
+// Every <script src="NAME"></script> of the page replaced by a <script> block holding the
+// script's text, for showing the page without the site where NAME cannot be loaded. A "</script"
+// inside the text is written as "<\/script" so the block ends where it should.
+std::u16string InlineScript(std::u16string_view page, std::u16string_view name,
+                            std::u16string_view script);
+
 // The one-line page shown when the page resource is missing, on the theme colour (0x00BBGGRR).
 std::u16string MissingPageText(std::uint32_t themeColor);
 

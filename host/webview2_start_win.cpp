@@ -215,7 +215,7 @@ void NavigateToPage(HostApp& app) {
     }
     app.pageFromMemory = true;
     if (!app.pageText.empty()) {
-        app.webView->NavigateToString(InlineStyledPage(app.pageText).c_str());
+        app.webView->NavigateToString(InlinePage(app.pageText).c_str());
         return;
     }
     const std::wstring missing = Glimtak::ToWide(MissingPageText(app.themeColor));

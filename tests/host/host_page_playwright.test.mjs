@@ -78,9 +78,10 @@ test('the page sees the tool name and its launch arguments unchanged, and later 
     const launchArgs = await page.evaluate(() => window.__toolLaunchArgs);
     assert.deepEqual(splitCommandLine(launchArgs), sent, launchArgs);
     assert.ok(launchArgs.includes('中文 截图'), launchArgs);
-    // The site was served over the virtual host, bridge script included.
+    // The site was served over the virtual host, bridge script and page modules included.
     assert.equal(page.url(), 'https://app.local/index.html');
     assert.equal(await page.evaluate(() => typeof window.toolHost), 'object');
+    assert.equal(await page.evaluate(() => typeof (window.glimtakPage && window.glimtakPage.engine.run)), 'function');
 
     // A second start hands its arguments over: the global changes and a launch message comes.
     await page.evaluate(() => {
@@ -124,6 +125,11 @@ test('when the site cannot be written as files, the page is shown from memory wi
       make: () => fs.mkdirSync(path.join(webFolder, 'app.css'), { recursive: true }),
       kept: path.join(webFolder, 'app.css'),
     },
+    {
+      blocker: 'a folder where a page module belongs',
+      make: () => fs.mkdirSync(path.join(webFolder, 'engine_link.js'), { recursive: true }),
+      kept: path.join(webFolder, 'engine_link.js'),
+    },
   ];
   for (const c of cases) {
     fs.rmSync(toolFolder, { recursive: true, force: true });
@@ -138,6 +144,7 @@ test('when the site cannot be written as files, the page is shown from memory wi
           icon: document.querySelector('img').getAttribute('src').slice(0, 31),
           exeName: window.__toolExeName,
           bridge: typeof window.toolHost === 'object',
+          modules: typeof (window.glimtakPage && window.glimtakPage.engine.run) === 'function',
         }));
         assert.deepEqual(seen, {
           inlineInHead: true,
@@ -145,6 +152,7 @@ test('when the site cannot be written as files, the page is shown from memory wi
           icon: 'data:image/x-icon;base64,AAABAA',
           exeName: 'Glimtak.exe',
           bridge: true,
+          modules: true,
         }, c.blocker);
       });
       assert.ok(fs.existsSync(c.kept), `${c.blocker}: what stood there is left as it was`);

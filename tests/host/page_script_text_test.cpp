@@ -81,6 +81,26 @@ TEST(PageFromMemory, StyleBlockGoesBeforeTheFirstHeadEndElseInFront) {
         EXPECT_EQ(InlineStyleSheet(c.page, u"body{}"), c.result) << Utf16ToUtf8(c.page);
 }
 
+TEST(PageFromMemory, ModuleTagsBecomeScriptBlocksThatEndWhereTheyShould) {
+    const struct {
+        const char16_t* page;
+        const char16_t* script;
+        std::u16string result;
+    } cases[] = {
+        {u"<body><script src=\"m.js\"></script><script>x()</script></body>", u"a();",
+         u"<body><script>a();</script><script>x()</script></body>"},
+        // Every tag of the module, and no other module's.
+        {u"<script src=\"m.js\"></script><script src=\"n.js\"></script><script src=\"m.js\"></script>",
+         u"b", u"<script>b</script><script src=\"n.js\"></script><script>b</script>"},
+        // An end tag inside the script, in any letter case, must not close the block early.
+        {u"<script src=\"m.js\"></script>", u"s = '</script>' + '</SCRIPT >';",
+         u"<script>s = '<\\/script>' + '<\\/SCRIPT >';</script>"},
+        {u"<p>no module</p>", u"c", u"<p>no module</p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineScript(c.page, u"m.js", c.script), c.result) << Utf16ToUtf8(c.page);
+}
+
 TEST(PageFromMemory, MissingPageShowsTheThemeColourRedFirst) {
     const std::u16string dark = MissingPageText(0x00181514);  // RGB(20,21,24)
     EXPECT_EQ(dark,

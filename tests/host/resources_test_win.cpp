@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/scoped_win.h"
+#include "host/page_modules.h"
 #include "tests/host/launch_win.h"
 
 namespace {
@@ -94,6 +95,30 @@ TEST_F(GlimtakResources, PageIsUtf8WithItsTitleCliNameAndIconPlaceholder) {
     EXPECT_NE(page.find("<title>Glimtak · 截图</title>"), std::string_view::npos);
     EXPECT_NE(page.find("name=\"tool-cli\" content=\"Glimtak.exe\""), std::string_view::npos);
     EXPECT_NE(page.find("{{APP_ICON}}"), std::string_view::npos);
+}
+
+// The page names its modules by file name; each must be embedded under the id the host serves it
+// by, or the page starts without it.
+TEST_F(GlimtakResources, EveryModuleThePageLoadsIsEmbeddedUnderItsId) {
+    const std::string_view page = ResourceBytes(module_.Get(), RT_RCDATA, 100);
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = page.find("<script src=\"", at)) != std::string_view::npos;) {
+        at += 13;
+        const std::string_view name = page.substr(at, page.find('"', at) - at);
+        if (name == "app.js")
+            continue;
+        ++named;
+        bool listed = false;
+        for (const WebView2ToolHost::PageModule& module : WebView2ToolHost::kPageModules)
+            listed = listed || module.name == name;
+        EXPECT_TRUE(listed) << name;
+    }
+    EXPECT_EQ(named, std::size(WebView2ToolHost::kPageModules));
+    for (const WebView2ToolHost::PageModule& module : WebView2ToolHost::kPageModules) {
+        const std::string_view script =
+            ResourceBytes(module_.Get(), RT_RCDATA, static_cast<int>(module.resourceId));
+        EXPECT_NE(script.find("window.glimtakPage"), std::string_view::npos) << module.name;
+    }
 }
 
 }  // namespace

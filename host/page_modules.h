@@ -1,0 +1,19 @@
+#pragma once
+// The page's own script modules: each concern of the page is a script file under web/, embedded
+// as UTF-8 RCDATA, written beside index.html in the on-disk site and inlined into the page when
+// it is shown from memory. The resource script lists the same files with the same ids.
+
+#include <string_view>
+
+namespace WebView2ToolHost {
+
+struct PageModule {
+    std::string_view name;  // as index.html names it in <script src="...">
+    unsigned resourceId;
+};
+
+inline constexpr PageModule kPageModules[] = {
+    {"engine_link.js", 110},
+};
+
+}  // namespace WebView2ToolHost
