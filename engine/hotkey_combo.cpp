@@ -12,13 +12,12 @@ struct KeyName {
 
 // Named keys beyond letters, digits, F1-F24 and Num0-Num9, which are computed.
 constexpr KeyName kNamedKeys[] = {
-    {"Space", 0x20},    {"Enter", 0x0D},     {"Tab", 0x09},    {"Backspace", 0x08},
-    {"Escape", 0x1B},   {"Insert", 0x2D},    {"Delete", 0x2E}, {"Home", 0x24},
-    {"End", 0x23},      {"PageUp", 0x21},    {"PageDown", 0x22}, {"Left", 0x25},
-    {"Up", 0x26},       {"Right", 0x27},     {"Down", 0x28},   {"PrintScreen", 0x2C},
-    {"Pause", 0x13},    {"-", 0xBD},         {"=", 0xBB},      {"[", 0xDB},
-    {"]", 0xDD},        {";", 0xBA},         {"'", 0xDE},      {",", 0xBC},
-    {".", 0xBE},        {"/", 0xBF},         {"\\", 0xDC},     {"`", 0xC0},
+    {"Space", 0x20},       {"Enter", 0x0D},  {"Tab", 0x09},  {"Backspace", 0x08}, {"Escape", 0x1B},
+    {"Insert", 0x2D},      {"Delete", 0x2E}, {"Home", 0x24}, {"End", 0x23},       {"PageUp", 0x21},
+    {"PageDown", 0x22},    {"Left", 0x25},   {"Up", 0x26},   {"Right", 0x27},     {"Down", 0x28},
+    {"PrintScreen", 0x2C}, {"Pause", 0x13},  {"-", 0xBD},    {"=", 0xBB},         {"[", 0xDB},
+    {"]", 0xDD},           {";", 0xBA},      {"'", 0xDE},    {",", 0xBC},         {".", 0xBE},
+    {"/", 0xBF},           {"\\", 0xDC},     {"`", 0xC0},
 };
 
 constexpr KeyName kAliases[] = {

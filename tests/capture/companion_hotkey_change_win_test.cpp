@@ -77,7 +77,8 @@ TEST_F(HotkeyChange, RefusedCombinationsSayWhyAndChangeNothing) {
     } cases[] = {
         {L"--hotkey Escape",
          L"快捷键需要 Ctrl、Alt、Shift 或 Win 中至少一个（F1–F24 可单独使用）：Escape"},
-        {L"--hotkey \"Shift+A\"", L"只加 Shift 会挡住大写字母和符号的输入，请再加 Ctrl 或 Alt：Shift+A"},
+        {L"--hotkey \"Shift+A\"",
+         L"只加 Shift 会挡住大写字母和符号的输入，请再加 Ctrl 或 Alt：Shift+A"},
         {L"--hotkey \"Ctrl+Alt\"", L"快捷键还缺一个主键（如 S 或 F5）：Ctrl+Alt"},
         {L"--hotkey \"Ctrl+Alt+Bogus\"", L"无法识别的按键：Bogus"},
         {L"--regionHotkey \"Ctrl+Alt+S\"", L"截图和重复选区不能用同一个快捷键：Ctrl+Alt+S"},
@@ -89,8 +90,10 @@ TEST_F(HotkeyChange, RefusedCombinationsSayWhyAndChangeNothing) {
         EXPECT_EQ(reply.text, std::wstring(L"{\"ok\":false,\"message\":\"") + c.message + L"\"}");
     }
     const std::wstring state = RunEngine(L"--ui state").text;
-    EXPECT_TRUE(Contains(state, LR"("id":"capture","text":"Ctrl+Alt+S","registered":true)")) << state;
-    EXPECT_TRUE(Contains(state, LR"("id":"region","text":"Ctrl+Alt+R","registered":true)")) << state;
+    EXPECT_TRUE(Contains(state, LR"("id":"capture","text":"Ctrl+Alt+S","registered":true)"))
+        << state;
+    EXPECT_TRUE(Contains(state, LR"("id":"region","text":"Ctrl+Alt+R","registered":true)"))
+        << state;
     EXPECT_FALSE(Contains(state, L"\"delay\":7"));
     EXPECT_EQ(ReadStoredHotkeySettings().capture, "Ctrl+Alt+S");
 }
@@ -151,7 +154,8 @@ TEST_F(HotkeyChange, ANewHotkeyThatIsTakenIsReportedAndTakenOnceFree) {
 TEST_F(HotkeyChange, NoHotkeyAtAllIsAChoiceToo) {
     const Reply reply = RunEngine(L"--ui settings --hotkey \"\" --regionHotkey \"\"");
     ASSERT_EQ(reply.code, 0) << reply.text;
-    EXPECT_TRUE(Contains(reply.text, LR"({"id":"capture","text":"","registered":false,"reason":""})"))
+    EXPECT_TRUE(
+        Contains(reply.text, LR"({"id":"capture","text":"","registered":false,"reason":""})"))
         << reply.text;
     EXPECT_TRUE(Free(MOD_CONTROL | MOD_SHIFT, VK_F9));
     EXPECT_TRUE(Free(MOD_CONTROL | MOD_SHIFT, VK_F8));
