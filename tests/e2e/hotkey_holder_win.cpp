@@ -29,8 +29,8 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     const auto modifiers = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 0));
     const auto key = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
-    const HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", 0, 0, 0, 0, 0,
-                                        HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, nullptr, nullptr);
     const bool held = window != nullptr && RegisterHotKey(window, 1, modifiers, key);
     WriteReady(argv[3], held ? "held" : "taken");
     // A helper, not a test: polling for the release file is all it needs.
