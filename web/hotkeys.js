@@ -23,6 +23,7 @@
 
   let states = [];
   let recording = null; // the row being recorded, while one is
+  let waitingFor = null; // the row whose new combination another program still holds
   let section = null;
 
   // ---- what the engine says ---------------------------------------------------------------
@@ -36,6 +37,11 @@
     states = hotkeys;
     renderBadge();
     renderSection();
+    const state = waitingFor && stateOf(waitingFor.id);
+    if (state && state.registered) {
+      say(state.text + ' 已空出，现已启用', 'ok');
+      waitingFor = null;
+    }
   }
 
   // Every reply carries the hotkeys; the page's own commands go through engine.run too.
@@ -71,7 +77,7 @@
     badge.title = title;
     badge.setAttribute('aria-label', title);
     const hint = document.querySelector('#shotEmpty b');
-    if (hint && capture.text) hint.textContent = capture.text;
+    if (hint) hint.textContent = capture.text || '（未设置快捷键）';
     const shot = document.getElementById('bShot');
     if (shot) shot.title = capture.text ? '立即截图（' + capture.text + '）' : '立即截图';
   }
@@ -206,6 +212,7 @@
       return;
     }
     const state = stateOf(row.id);
+    waitingFor = state && state.text && !state.registered ? row : null;
     if (!state || !state.text) say(row.label + '已清除', 'ok');
     else if (!state.registered) say(state.reason || state.text + ' 暂时不可用', 'warn');
     else say(row.label + '已设为 ' + state.text, 'ok');

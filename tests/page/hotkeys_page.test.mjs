@@ -133,12 +133,21 @@ test('refused and taken combinations are shown with their reasons', async () => 
       text: 'Ctrl+Alt+Q', taken: true, title: 'Ctrl+Alt+Q 已被其他程序占用，空出后自动启用（点击设置）',
     });
     assert.equal(await page.evaluate(() => document.activeElement.classList.contains('taken')), true);
+    // The other program lets go and the engine takes it: the badge and the message follow.
+    await page.evaluate(() => {
+      window.__fake.hotkeys[0].registered = true;
+      window.__fake.hotkeys[0].reason = '';
+      window.__fake.emit({ type: 'glimtak', event: 'hotkeys', hotkeys: window.__fake.hotkeys });
+    });
+    await page.waitForFunction(() => !document.getElementById('hotText').classList.contains('taken'));
+    assert.deepEqual(await message(page), { text: 'Ctrl+Alt+Q 已空出，现已启用', kind: 'ok' });
 
     // "清除" leaves the capture without a hotkey.
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('hotText').textContent === '无快捷键');
     assert.equal(await lastSettings(page), '--ui settings --hotkey ""');
+    assert.equal(await page.evaluate(() => document.querySelector('#shotEmpty b').textContent), '（未设置快捷键）');
   });
 });
 
