@@ -72,7 +72,7 @@ struct NativeCompanion {
 
     // A thread still running when the process ends is stopped here, before any member is gone:
     // a separate static teardown could run after this record was destroyed (statics end in the
-    // reverse order of their construction), and the thread's WM_DESTROY would then walk a freed
+    // reverse order of their construction), and the thread's WM_DESTROY would then walk freed
     // hotkey slots.
     ~NativeCompanion() { StopCompanionThread(*this); }
 };
