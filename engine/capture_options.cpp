@@ -14,6 +14,7 @@ CaptureRequest ReadCaptureRequest(const Tokens& tokens, const SnapSettings& sett
     request.delay = std::clamp(ParseIntOr(OptionValue(tokens, u"--delay"), settings.delay), 0, 60);
     request.drawPointer =
         ParseIntOr(OptionValue(tokens, u"--cursor"), settings.cursor ? 1 : 0) != 0;
+    request.repeatRegion = FindOption(tokens, u"--repeatRegion") >= 0;
     return request;
 }
 

@@ -12,6 +12,7 @@ struct CaptureRequest {
     int mode = 2;
     int delay = 0;
     bool drawPointer = false;
+    bool repeatRegion = false;  // "--repeatRegion": the last region again, without the overlay
 };
 
 // Mode and delay clamped to 0..2 and 0..60; nothing is stored.

@@ -9,6 +9,7 @@
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
+#include "engine/region_repeat_win.h"
 #include "engine/thread_com_win.h"
 #include "imaging/image_encoder.h"
 #include "imaging/pixel_image_pool.h"
@@ -34,7 +35,8 @@ void ShowHostWindow() {
 
 // Region mode: the whole virtual screen is frozen once, the user picks on it, and the pick is
 // cropped out of that frozen image.
-bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::string& failure) {
+bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::string& failure,
+                   RECT& chosen) {
     RECT screenRect{};
     GetVirtualScreenRect(&screenRect);
     PooledImage pooled;
@@ -56,6 +58,7 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
         return false;
     }
     const RECT& rect = selection.rect;
+    chosen = rect;
     if (local.CropFrom(frozen, rect.left - screenRect.left, rect.top - screenRect.top,
                        rect.right - rect.left, rect.bottom - rect.top)) {
         if (drawPointer)
@@ -134,9 +137,14 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
             captured = CaptureActiveWindow(&local, &bounds, message);
         }
     } else if (mode == 2) {
-        if (!CaptureRegion(drawPointer, local, message, failure))
+        RECT chosen{};
+        if (!CaptureRegion(drawPointer, local, message, failure, chosen))
             return false;
         captured = failure.empty();
+        if (captured)
+            RememberRegion(state, chosen);
+    } else if (mode == kRepeatRegionMode) {
+        captured = CaptureLastRegion(state.hotkeys.lastRegion, drawPointer, local, message);
     } else {
         // The full screen lands in a spare buffer of the last capture's size when there is one.
         RECT screen{};
@@ -171,8 +179,13 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
 
 int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
     const CaptureRequest request = ReadCaptureRequest(tokens, state.settings);
+    if (request.repeatRegion) {
+        if (const char* problem = LastRegionProblem(state.hotkeys.lastRegion))
+            return ErrorReply(out, capacity, 2, problem);
+    }
+    const int mode = request.repeatRegion ? kRepeatRegionMode : request.mode;
     std::string failure;
-    if (!CaptureNow(state, request.mode, request.drawPointer, request.delay, failure)) {
+    if (!CaptureNow(state, mode, request.drawPointer, request.delay, failure)) {
         return ErrorReply(out, capacity, 2, failure.empty() ? "已取消" : failure);
     }
     return OkReply(out, capacity, StatePayload(state));

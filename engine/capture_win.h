@@ -11,8 +11,11 @@ namespace Glimtak {
 // The last successful capture, empty when there is none. Only under Engine().imageLock.
 PixelImage& CurrentImage();
 
+// The mode that captures the last region again, without the overlay.
+inline constexpr int kRepeatRegionMode = 3;
+
 // Hides the host window, counts down, captures by mode (0 full screen, 1 active window,
-// 2 region), shows the host window again on every path, and keeps the result with its preview.
+// 2 region, kRepeatRegionMode), shows the host window again on every path, and keeps the result with its preview.
 // On false, failure says why. Caller holds engineLock.
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
                 std::string& failure);

@@ -2,6 +2,7 @@
 
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
+#include "engine/native_companion.h"
 
 namespace Glimtak {
 
@@ -41,6 +42,7 @@ std::u16string StatePayload(EngineState& state) {
     JsonMembers payload;
     payload.Raw("settings", u"{" + settingsMembers.Text() + u"}");
     payload.Raw("image", u"{" + imageMembers.Text() + u"}");
+    payload.Raw("hotkeys", HotkeyStatusJson(CurrentHotkeyStatuses()));
     return payload.Text();
 }
 

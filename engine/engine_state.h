@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/hotkey_settings.h"
 #include "engine/snap_settings.h"
 
 namespace Glimtak {
@@ -12,6 +13,7 @@ namespace Glimtak {
 struct EngineState {
     std::mutex engineLock;  // serialises commands and guards settings
     SnapSettings settings;
+    HotkeySettings hotkeys;     // guarded by engineLock, loaded with the settings
     std::mutex imageLock;       // guards the current capture and the preview paths below
     std::string previewFolder;  // UTF-8; empty until a preview has been written
     std::string previewFile;    // UTF-8 full path of the last preview; empty after "clear"

@@ -1,9 +1,13 @@
 #pragma once
 // The engine's native companion thread: a hidden window that carries the notification-area icon
-// with its menu and the Ctrl+Alt+S hotkey, and runs small jobs that other threads post to it.
+// with its menu and the global hotkeys, and runs small jobs that other threads post to it.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/hotkey_status.h"
 
 namespace Glimtak {
 
@@ -22,6 +26,18 @@ void EnsureTrayAndHotkey();
 // Runs job on the companion thread; true when it ran within timeoutMs. From the companion thread
 // itself the job runs inline. A job that outlives the time-out still runs once.
 bool RunOnNativeThread(std::function<void()> job, unsigned timeoutMs);
+
+// Makes the companion hold exactly these hotkeys (canonical texts, empty for none): changed ones
+// are released and the new ones registered at once. One that another program holds is reported
+// with the reason and asked for again every few seconds until it is free; the page hears of
+// every change. Does nothing while the companion is not running.
+void ApplyHotkeys(const std::string& captureHotkey, const std::string& regionHotkey);
+
+// Asks again at once for any wanted hotkey that another program held; quick when none is missing.
+void RetryMissingHotkeys();
+
+// What replies report of the hotkeys; empty before the companion first installed them.
+std::vector<HotkeyStatus> CurrentHotkeyStatuses();
 
 // Hands a UTF-8 JSON event to the page through the host's sink, when the host has installed one.
 void PostPageEvent(std::string_view json);

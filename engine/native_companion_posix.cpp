@@ -18,6 +18,14 @@ bool RunOnNativeThread(std::function<void()> job, unsigned) {
     return true;
 }
 
+void ApplyHotkeys(const std::string&, const std::string&) {}
+
+void RetryMissingHotkeys() {}
+
+std::vector<HotkeyStatus> CurrentHotkeyStatuses() {
+    return {};
+}
+
 void PostPageEvent(std::string_view) {}
 
 void* CompanionTrayIcon() {

@@ -4,12 +4,15 @@
 #include <shellapi.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/hotkey_combo.h"
+#include "engine/hotkey_status.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "host/host_hooks.h"
@@ -21,11 +24,27 @@ constexpr UINT WM_NATIVE_RUN_ITEM = WM_APP + 0x110;
 constexpr UINT WM_NATIVE_TRAY = WM_APP + 0x111;
 constexpr UINT WM_HOST_QUIT = WM_APP + 7;
 constexpr int kCaptureHotkeyId = 3601;
+constexpr int kRegionHotkeyId = 3602;
+// While a hotkey the user wants belongs to another program, it is asked for again this often:
+// the other program may end or give it up at any time, and nothing tells us when.
+constexpr UINT_PTR kHotkeyRetryTimer = 1;
+constexpr UINT kHotkeyRetryMs = 3000;
 constexpr UINT kTrayIconId = 1;
 constexpr int kTrayIconResource = 101;
 constexpr char kCaptureEvent[] = R"({"type":"glimtak","event":"capture"})";
+constexpr char kRepeatRegionEvent[] = R"({"type":"glimtak","event":"repeatRegion"})";
 
 enum MenuCommand : UINT { kMenuCapture = 1, kMenuShowWindow = 2, kMenuExit = 3 };
+
+// One global hotkey as the companion window holds it. Companion thread only.
+struct HotkeySlot {
+    int id;
+    const char* name;   // as replies name it
+    const char* event;  // what a press sends to the page
+    std::string text;   // the canonical combination wanted; empty for none
+    bool registered = false;
+    std::string reason;  // why it is not registered (UTF-8)
+};
 
 using CompanionHandler = LRESULT (*)(LONG_PTR context, HWND, UINT, WPARAM, LPARAM);
 
@@ -34,7 +53,8 @@ void StopCompanionThread(NativeCompanion& companion);
 
 // One process-wide record. The window handle is published and cleared atomically because the
 // companion thread writes it while command threads and the host's closing thread read it. The
-// tray flag and the hotkey map are touched only on the companion thread.
+// tray flag and the hotkey slots are touched only on the companion thread; what replies report of
+// the hotkeys is copied out under statusLock.
 struct NativeCompanion {
     CompanionHandler handler = nullptr;
     LONG_PTR context = 0;
@@ -45,12 +65,15 @@ struct NativeCompanion {
     HANDLE readyEvent = nullptr;
     DWORD threadId = 0;
     bool trayAdded = false;
-    std::map<int, bool> hotkeys;
+    HotkeySlot hotkeys[2] = {{kCaptureHotkeyId, "capture", kCaptureEvent, {}, false, {}},
+                             {kRegionHotkeyId, "region", kRepeatRegionEvent, {}, false, {}}};
+    std::mutex statusLock;
+    std::vector<HotkeyStatus> status;  // guarded by statusLock
 
     // A thread still running when the process ends is stopped here, before any member is gone:
     // a separate static teardown could run after this record was destroyed (statics end in the
-    // reverse order of their construction), and the thread's WM_DESTROY would then walk a freed
-    // hotkey map.
+    // reverse order of their construction), and the thread's WM_DESTROY would then walk freed
+    // hotkey slots.
     ~NativeCompanion() { StopCompanionThread(*this); }
 };
 
@@ -95,11 +118,98 @@ void SignalReady(NativeCompanion& companion) {
         SetEvent(companion.readyEvent);
 }
 
+// Companion thread. Unregistered slots are what the retry timer works on.
+bool AnyHotkeyMissing(const NativeCompanion& companion) {
+    for (const HotkeySlot& slot : companion.hotkeys) {
+        if (!slot.text.empty() && !slot.registered)
+            return true;
+    }
+    return false;
+}
+
+std::atomic<bool> hotkeyMissing{false};  // written on the companion thread, read by commands
+
+// Companion thread: copies the slots out for replies, tells the page when that changed (unless
+// the window is going away), and runs the retry timer exactly while a wanted hotkey is missing.
+void PublishHotkeys(NativeCompanion& companion, HWND window, bool tellPage) {
+    std::vector<HotkeyStatus> now;
+    for (const HotkeySlot& slot : companion.hotkeys)
+        now.push_back({slot.name, slot.text, slot.registered, slot.reason});
+    bool changed = false;
+    {
+        const std::lock_guard guard(companion.statusLock);
+        changed = companion.status != now;
+        companion.status = now;
+    }
+    const bool missing = AnyHotkeyMissing(companion);
+    hotkeyMissing.store(missing);
+    if (tellPage) {
+        if (missing)
+            SetTimer(window, kHotkeyRetryTimer, kHotkeyRetryMs, nullptr);
+        else
+            KillTimer(window, kHotkeyRetryTimer);
+        if (changed)
+            PostPageEvent(HotkeyEventJson(now));
+    }
+}
+
+void ReleaseHotkey(HWND window, HotkeySlot& slot) {
+    if (slot.registered)
+        UnregisterHotKey(window, slot.id);
+    slot.registered = false;
+    slot.reason.clear();
+}
+
+void TryRegisterHotkey(HWND window, HotkeySlot& slot) {
+    if (slot.registered || slot.text.empty())
+        return;
+    const HotkeyCombo combo = ReadHotkey(slot.text).combo;
+    if (combo.key == 0)
+        return;
+    if (RegisterHotKey(window, slot.id, combo.modifiers, combo.key)) {
+        slot.registered = true;
+        slot.reason.clear();
+        return;
+    }
+    const DWORD error = GetLastError();
+    slot.reason = error == ERROR_HOTKEY_ALREADY_REGISTERED
+                      ? slot.text + " 已被其他程序占用，空出后自动启用"
+                      : "系统拒绝注册 " + slot.text + "（错误 " + std::to_string(error) + "）";
+}
+
+// Companion thread. Changed combinations are all released before any is registered, so two
+// hotkeys can trade places. The old combination is never kept as a fallback: the user asked for
+// the new one, which is retried until it is free.
+void SetHotkeys(NativeCompanion& companion, HWND window, const std::string& capture,
+                const std::string& region) {
+    const std::string* wanted[] = {&capture, &region};
+    for (int i = 0; i < 2; ++i) {
+        HotkeySlot& slot = companion.hotkeys[i];
+        if (slot.text != *wanted[i]) {
+            ReleaseHotkey(window, slot);
+            slot.text = *wanted[i];
+        }
+    }
+    for (HotkeySlot& slot : companion.hotkeys)
+        TryRegisterHotkey(window, slot);
+    PublishHotkeys(companion, window, true);
+}
+
+void RetryHotkeys(NativeCompanion& companion, HWND window) {
+    for (HotkeySlot& slot : companion.hotkeys)
+        TryRegisterHotkey(window, slot);
+    PublishHotkeys(companion, window, true);
+}
+
 void ShowHostWindow() {
     if (const HWND host = WebView2ToolHost::HostMainWindow.load()) {
         ShowWindow(host, SW_SHOW);
         SetForegroundWindow(host);
     }
+    // The user looks at the window's hotkey badge now: make it as fresh as it can be.
+    NativeCompanion& companion = Companion();
+    if (const HWND window = companion.window.load())
+        RetryHotkeys(companion, window);
 }
 
 void ShowTrayMenu(HWND window) {
@@ -158,8 +268,14 @@ LRESULT TrayAndHotkeyHandler(LONG_PTR, HWND window, UINT message, WPARAM wParam,
             ReleaseTrayIcon();
             return 0;
         case WM_HOTKEY:
-            if (static_cast<int>(wParam) == kCaptureHotkeyId)
-                PostPageEvent(kCaptureEvent);
+            for (const HotkeySlot& slot : Companion().hotkeys) {
+                if (slot.id == static_cast<int>(wParam))
+                    PostPageEvent(slot.event);
+            }
+            return 0;
+        case WM_TIMER:
+            if (wParam == kHotkeyRetryTimer)
+                RetryHotkeys(Companion(), window);
             return 0;
         case WM_NATIVE_TRAY:
             return OnTrayNotification(window, lParam);
@@ -178,11 +294,13 @@ void OnCompanionDestroy(NativeCompanion& companion, HWND window) {
     }
     companion.trayAdded = false;
     trayIconShown.store(false);
-    for (const auto& [id, registered] : companion.hotkeys) {
-        if (registered)
-            UnregisterHotKey(window, id);
+    KillTimer(window, kHotkeyRetryTimer);
+    for (HotkeySlot& slot : companion.hotkeys) {
+        ReleaseHotkey(window, slot);
+        if (!slot.text.empty())
+            slot.reason = "后台已停止，快捷键不再可用";
     }
-    companion.hotkeys.clear();
+    PublishHotkeys(companion, window, false);
     PostQuitMessage(0);
 }
 
@@ -254,7 +372,7 @@ DWORD WINAPI CompanionThread(void* parameter) {
     return 0;
 }
 
-bool InstallTrayAndHotkey() {
+bool InstallTrayAndHotkey(const std::string& captureHotkey, const std::string& regionHotkey) {
     NativeCompanion& companion = Companion();
     ReleaseTrayIcon();
     trayIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
@@ -282,13 +400,9 @@ bool InstallTrayAndHotkey() {
         trayIconShown.store(companion.trayAdded);
     }
 
-    if (companion.hotkeys[kCaptureHotkeyId]) {
-        UnregisterHotKey(window, kCaptureHotkeyId);
-        companion.hotkeys[kCaptureHotkeyId] = false;
-    }
-    // A combination that belongs to another program fails silently: the tray still works.
-    companion.hotkeys[kCaptureHotkeyId] =
-        RegisterHotKey(window, kCaptureHotkeyId, MOD_CONTROL | MOD_ALT, 'S') != FALSE;
+    // A combination that belongs to another program is reported and retried; the tray works
+    // meanwhile.
+    SetHotkeys(companion, window, captureHotkey, regionHotkey);
     return true;
 }
 
@@ -358,8 +472,11 @@ void EnsureTrayAndHotkey() {
         return;
     // The job may still run after the time-out, so its result lives as long as the job does.
     const auto installed = std::make_shared<std::atomic<bool>>(false);
-    if (RunOnNativeThread([installed] { installed->store(InstallTrayAndHotkey()); }, 8000) &&
-        installed->load()) {
+    const HotkeySettings& hotkeys = Engine().hotkeys;
+    auto install = [installed, capture = hotkeys.capture, region = hotkeys.region] {
+        installed->store(InstallTrayAndHotkey(capture, region));
+    };
+    if (RunOnNativeThread(install, 8000) && installed->load()) {
         trayAndHotkeyInstalled = true;
     }
 }
@@ -399,6 +516,34 @@ void PostPageEvent(std::string_view json) {
         return;
     const std::wstring text = ToWide(Utf8ToUtf16(json));
     sink(WebView2ToolHost::PageEventSinkContext.load(), text.c_str());
+}
+
+void ApplyHotkeys(const std::string& captureHotkey, const std::string& regionHotkey) {
+    RunOnNativeThread(
+        [captureHotkey, regionHotkey] {
+            NativeCompanion& companion = Companion();
+            if (const HWND window = companion.window.load())
+                SetHotkeys(companion, window, captureHotkey, regionHotkey);
+        },
+        8000);
+}
+
+void RetryMissingHotkeys() {
+    if (!hotkeyMissing.load())
+        return;
+    RunOnNativeThread(
+        [] {
+            NativeCompanion& companion = Companion();
+            if (const HWND window = companion.window.load())
+                RetryHotkeys(companion, window);
+        },
+        8000);
+}
+
+std::vector<HotkeyStatus> CurrentHotkeyStatuses() {
+    NativeCompanion& companion = Companion();
+    const std::lock_guard guard(companion.statusLock);
+    return companion.status;
 }
 
 void* CompanionTrayIcon() {

@@ -1,7 +1,9 @@
 #include "engine/run_ui_command.h"
 
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/capture_commands.h"
 #include "engine/command_split.h"
@@ -23,6 +25,8 @@ struct CommandRow {
 };
 
 int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    // The page asks for the state when it is shown: a hotkey freed meanwhile is taken now.
+    RetryMissingHotkeys();
     return OkReply(out, capacity, StatePayload(state));
 }
 
@@ -30,9 +34,18 @@ int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) 
 constexpr int kRefusedSettingsCode = 2;
 
 int ChangeSettings(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
-    if (const char* problem = ApplySettingsOptions(tokens, state.settings))
+    // Nothing changes unless every option is acceptable.
+    SnapSettings changed = state.settings;
+    HotkeySettings hotkeys = state.hotkeys;
+    if (const char* problem = ApplySettingsOptions(tokens, changed))
         return ErrorReply(out, capacity, kRefusedSettingsCode, problem);
+    if (const std::string problem = ApplyHotkeyOptions(tokens, hotkeys); !problem.empty())
+        return ErrorReply(out, capacity, kRefusedSettingsCode, problem);
+    state.settings = std::move(changed);
+    state.hotkeys = std::move(hotkeys);
     StoreSettings(state.settings);
+    StoreHotkeySettings(state.hotkeys);
+    ApplyHotkeys(state.hotkeys.capture, state.hotkeys.region);
     return OkReply(out, capacity, StatePayload(state));
 }
 
@@ -66,8 +79,10 @@ int Dispatch(const char16_t* args, char16_t* out, int capacity) {
         if (!row.takesLock)
             return row.handler(state, tokens, out, capacity);
         const std::lock_guard guard(state.engineLock);
-        if (row.loadsSettings)
+        if (row.loadsSettings) {
             LoadSettingsOnce(state.settings);
+            LoadHotkeySettingsOnce(state.hotkeys);
+        }
         if (row.startsEngine)
             EnsureEngineStarted();
         return row.handler(state, tokens, out, capacity);

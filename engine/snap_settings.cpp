@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/utf_text.h"
+#include "engine/hotkey_settings.h"
 #include "engine/settings_store.h"
 #include "engine/ui_options.h"
 
@@ -95,6 +96,7 @@ void LoadSettingsOnce(SnapSettings& settings) {
 
 void ForgetLoadedSettings() {
     settingsLoaded = false;
+    ForgetLoadedHotkeySettings();
 }
 
 void StoreSettings(const SnapSettings& settings) {

@@ -14,6 +14,7 @@ struct PageModule {
 
 inline constexpr PageModule kPageModules[] = {
     {"engine_link.js", 110},
+    {"hotkeys.js", 120},
 };
 
 }  // namespace WebView2ToolHost

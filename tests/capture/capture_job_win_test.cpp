@@ -22,6 +22,8 @@
 #include "engine/capture_win.h"
 #include "imaging/pixel_image_pool.h"
 #include "engine/engine_paths.h"
+#include "engine/hotkey_settings.h"
+#include "engine/settings_store.h"
 #include "host/host_hooks.h"
 #include "engine/preview_size.h"
 #include "engine/run_ui_command.h"
@@ -322,6 +324,52 @@ TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
     const std::lock_guard guard(Engine().imageLock);
     ExpectPattern(CurrentImage(), 0, 0, 50, 50);
     ExpectPattern(CurrentImage(), 149, 89, 199, 139);
+}
+
+// The region hotkey's capture: the rectangle last picked on the overlay, taken again from the
+// screen as it is now (the window under it has moved), without the overlay, and remembered
+// across starts.
+TEST_F(CaptureJob, TheLastRegionIsCapturedAgainWithoutTheOverlay) {
+    const Reply picked = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        ASSERT_NE(WaitForOverlay(), nullptr);
+        PumpMessagesFor(300);
+        SetCursorPos(150, 170);
+        PumpMessagesFor(60);
+        SendButton(MOUSEEVENTF_LEFTDOWN);
+        PumpMessagesFor(60);
+        SetCursorPos(250, 230);
+        PumpMessagesFor(60);
+        SetCursorPos(300, 260);
+        PumpMessagesFor(60);
+        SendButton(MOUSEEVENTF_LEFTUP);
+    });
+    ASSERT_EQ(picked.code, 0) << picked.text;
+    EXPECT_EQ(ReadStoredHotkeySettings().lastRegion, (ScreenRegion{150, 170, 150, 90}));
+
+    SetWindowPos(pattern->Get(), nullptr, 120, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PumpMessagesFor(300);
+    // An overlay would wait for a pick that never comes, and the run would end cancelled.
+    const Reply again = RunEngine(L"--ui capture --repeatRegion --delay 0");
+    ASSERT_EQ(again.code, 0) << again.text;
+    EXPECT_EQ(Member(again.text, "width"), "150");
+    EXPECT_EQ(Member(again.text, "height"), "90");
+    EXPECT_TRUE(IsWindowVisible(host->Get()));
+    {
+        const std::lock_guard guard(Engine().imageLock);
+        ExpectPattern(CurrentImage(), 0, 0, 30, 40);
+        ExpectPattern(CurrentImage(), 149, 89, 179, 129);
+    }
+
+    // After a restart the region is still there; with none stored, the reply says so.
+    ForgetLoadedSettings();
+    const Reply restarted = RunEngine(L"--ui capture --repeatRegion --delay 0");
+    EXPECT_EQ(restarted.code, 0) << restarted.text;
+    WriteStoredNumber(u"LastRegionWidth", 0);
+    ForgetLoadedSettings();
+    const Reply none = RunEngine(L"--ui capture --repeatRegion --delay 0");
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.text,
+              "{\"ok\":false,\"message\":\"还没有可重复的选区：请先用区域模式截一次图\"}");
 }
 
 TEST_F(CaptureJob, CancelledOverlayKeepsThePreviousImage) {

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "engine/run_ui_command.h"
 #include "host/host_hooks.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
@@ -23,6 +24,52 @@ bool Record(void* context, const wchar_t* json) {
 std::size_t PageEventLog::Count() {
     const std::lock_guard guard(lock);
     return events.size();
+}
+
+std::vector<std::wstring> PageEventLog::Since(std::size_t first) {
+    const std::lock_guard guard(lock);
+    if (first >= events.size())
+        return {};
+    return {events.begin() + static_cast<std::ptrdiff_t>(first), events.end()};
+}
+
+bool WaitForPageEventContaining(PageEventLog& log, std::size_t first, const std::wstring& part,
+                                unsigned limitMs) {
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    while (true) {
+        for (const std::wstring& event : log.Since(first)) {
+            if (event.find(part) != std::wstring::npos)
+                return true;
+        }
+        if (GetTickCount64() > deadline)
+            return false;
+        PumpMessagesFor(20);
+    }
+}
+
+std::wstring EngineState() {
+    std::wstring reply(8192, L'\0');
+    RunUiCommand(L"--ui state", reply.data(), static_cast<int>(reply.size()));
+    return reply.c_str();
+}
+
+FocusWindow::FocusWindow() {
+    window = CreateWindowExW(0, L"STATIC", L"focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                             100, nullptr, nullptr, nullptr, nullptr);
+}
+
+FocusWindow::~FocusWindow() {
+    if (window != nullptr)
+        DestroyWindow(window);
+}
+
+bool FocusWindow::Press(const std::wstring& keys) {
+    SetForegroundWindow(window);
+    SetFocus(window);
+    // Without a window manager the display gives keys to the window under the pointer.
+    SetCursorPos(100, 50);
+    PumpMessagesFor(200);
+    return Xdotool(L"key " + keys);
 }
 
 std::wstring PageEventLog::Last() {

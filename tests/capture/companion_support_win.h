@@ -11,6 +11,7 @@
 namespace Glimtak::Testing {
 
 inline constexpr wchar_t kCaptureEvent[] = LR"({"type":"glimtak","event":"capture"})";
+inline constexpr wchar_t kRepeatRegionEvent[] = LR"({"type":"glimtak","event":"repeatRegion"})";
 
 // The page's side of the event sink: every JSON text the engine posts.
 struct PageEventLog {
@@ -19,6 +20,8 @@ struct PageEventLog {
 
     std::size_t Count();
     std::wstring Last();
+    // The events from index first on that contain part.
+    std::vector<std::wstring> Since(std::size_t first);
 };
 
 // Installs a sink that records into log.
@@ -27,6 +30,26 @@ void RecordPageEventsInto(PageEventLog& log);
 // Pumps this thread's messages until log holds count events or about 3 s have passed. Keys typed
 // into a window of this thread become the hotkey only when this thread reads its input.
 bool WaitForPageEvents(PageEventLog& log, std::size_t count);
+
+// Pumps this thread's messages until an event from index first on contains part, for at most
+// limitMs; true when one did.
+bool WaitForPageEventContaining(PageEventLog& log, std::size_t first, const std::wstring& part,
+                                unsigned limitMs);
+
+// The engine's reply to "--ui state", run on this thread.
+std::wstring EngineState();
+
+// Presses the combination (xdotool's spelling, "ctrl+alt+s") with the pointer over a fresh
+// window of this thread that has the focus, as keys reach Wine's hotkeys only through a Wine
+// window that has the keyboard focus. The window lives until the returned owner goes.
+struct FocusWindow {
+    HWND window = nullptr;
+    FocusWindow();
+    ~FocusWindow();
+    FocusWindow(const FocusWindow&) = delete;
+    FocusWindow& operator=(const FocusWindow&) = delete;
+    bool Press(const std::wstring& keys);
+};
 
 std::vector<HWND> CompanionWindows();
 

@@ -8,6 +8,7 @@
 #include "engine/engine_paths.h"
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
+#include "engine/native_companion.h"
 #include "tests/core/u16_print.h"
 
 namespace Glimtak {
@@ -70,7 +71,8 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            JsonQuoteUtf8(saveDir) + u",\"template\":" + JsonQuoteUtf8(nameTemplate) +
            u",\"effectiveDir\":" + JsonQuoteUtf8(effective) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
-           JsonQuoteUtf8(PreviewFolder()) + u",\"previewFile\":\"preview.png\"}}";
+           JsonQuoteUtf8(PreviewFolder()) + u",\"previewFile\":\"preview.png\"},\"hotkeys\":" +
+           HotkeyStatusJson(CurrentHotkeyStatuses()) + u"}";
 }
 
 TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {
@@ -190,7 +192,7 @@ TEST(RunUiCommand, StateBeforeACaptureReportsNoImage) {
     const Reply reply = RunCommand(u"--ui state");
     EXPECT_EQ(reply.code, 0);
     EXPECT_NE(reply.text.find(u"\"has\":false,\"width\":0,\"height\":0"), std::u16string::npos);
-    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\"}}"), std::u16string::npos);
+    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\"}"), std::u16string::npos);
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ function installFakeHost() {
       template: 'Snap_%Y%m%d_%H%M%S',
     },
     image: { has: false, width: 0, height: 0 },
+    // The global hotkeys; combinations in heldElsewhere belong to another program.
+    hotkeys: [
+      { id: 'capture', text: 'Ctrl+Alt+S', registered: true, reason: '' },
+      { id: 'region', text: 'Ctrl+Alt+R', registered: true, reason: '' },
+    ],
+    heldElsewhere: [],
+    refuseHotkey: '', // when set, the message a hotkey option is refused with
+    hasLastRegion: false,
     maps: 0,
     emit(message) {
       for (const listener of listeners) listener({ data: message });
@@ -159,6 +167,7 @@ function installFakeHost() {
         has: fake.image.has, width: fake.image.width, height: fake.image.height,
         previewDir: 'C:\\users\\me\\Temp\\OrvaneGlimtak', previewFile: 'preview.png',
       },
+      hotkeys: fake.hotkeys.map((h) => ({ ...h })),
     };
   }
   const ok = (extra = {}) => ({ code: 0, reply: { ok: true, ...extra, ...state() } });
@@ -189,9 +198,21 @@ function installFakeHost() {
         s.format = clamp(s.format, 0, 2);
         s.quality = clamp(s.quality, 1, 100);
         if (!s.template) s.template = 'Snap_%Y%m%d_%H%M%S';
+        for (const [name, id] of [['--hotkey', 'capture'], ['--regionHotkey', 'region']]) {
+          const h = option(tokens, name);
+          if (!h.found) continue;
+          if (fake.refuseHotkey) return fail(2, fake.refuseHotkey);
+          const held = fake.hotkeys.find((k) => k.id === id);
+          held.text = h.value;
+          held.registered = !!h.value && !fake.heldElsewhere.includes(h.value);
+          held.reason = h.value && !held.registered ? h.value + ' 已被其他程序占用，空出后自动启用' : '';
+        }
         return ok();
       }
       case 'capture': {
+        if (option(tokens, '--repeatRegion').found && !fake.hasLastRegion) {
+          return fail(2, '还没有可重复的选区：请先用区域模式截一次图');
+        }
         const next = fake.nextCapture;
         if (!next.ok) return fail(2, next.message);
         fake.image = { has: true, width: next.width, height: next.height };
