@@ -12,7 +12,7 @@
 #include "engine/engine_state.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 
 namespace Glimtak {
 namespace {

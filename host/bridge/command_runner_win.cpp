@@ -11,7 +11,7 @@
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/json_text.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "host/host_messages.h"
 #include "host/host_seams_win.h"
 

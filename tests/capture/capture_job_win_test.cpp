@@ -22,7 +22,7 @@
 #include "engine/capture_win.h"
 #include "imaging/pixel_image_pool.h"
 #include "engine/engine_paths.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "engine/preview_size.h"
 #include "engine/run_ui_command.h"
 #include "imaging/region_overlay.h"

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
 
