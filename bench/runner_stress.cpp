@@ -1,7 +1,8 @@
 // Drives the command runner through random interleavings of finishing commands, cancels,
 // time-outs, queue skips, child-process aborts, failing thread starts and the close sequence, and
 // checks that every request received exactly one result with a code its history allows and the
-// flags that belong to that code. Built with ThreadSanitizer; prints its figures.
+// flags that belong to that code, and that no more query commands ran at once than the query
+// pool holds (a small pool each round, so that query requests queue). Built with ThreadSanitizer; prints its figures.
 //
 //   runner_stress [--requests N] [--seed S]     (default 100000 requests)
 //
@@ -65,12 +66,14 @@ struct Totals {
     long threadStartFailures = 0;
     long closes = 0;
     long closeWaiterCalls = 0;
+    long poolOverruns = 0;  // rounds where more query commands ran at once than the pool holds
 };
 
 class Round {
 public:
     Round(std::mt19937& random, Totals& totals) : random_(random), totals_(totals) {
         records_ = std::vector<RequestRecord>(kRequestsPerRound);
+        runner_.queryWorkerLimit = static_cast<std::size_t>(Pick(1, 3));
         runner_.platform.postResult = [this](void*, std::unique_ptr<RunResult> result) {
             const int index = std::atoi(std::string(result->id.begin(), result->id.end()).c_str());
             RequestRecord& record = records_[static_cast<std::size_t>(index)];
@@ -137,6 +140,8 @@ public:
     void Check() {
         ++totals_.rounds;
         totals_.threadStartFailures += refusedStarts_.load();
+        if (static_cast<std::size_t>(mostQueriesRunning_.load()) > runner_.queryWorkerLimit)
+            ++totals_.poolOverruns;
         if (closed_) {
             ++totals_.closes;
             totals_.closeWaiterCalls += closeWaiterCalls_.load();
@@ -211,6 +216,19 @@ private:
         const int index = std::atoi(std::string(task.id.begin(), task.id.end()).c_str());
         RequestRecord& record = records_[static_cast<std::size_t>(index)];
         record.executions.fetch_add(1);
+        if (task.queryLane) {
+            const int running = queriesRunning_.fetch_add(1) + 1;
+            int most = mostQueriesRunning_.load();
+            while (running > most && !mostQueriesRunning_.compare_exchange_weak(most, running)) {
+            }
+        }
+        const RunOutcome outcome = Work(task, index, record);
+        if (task.queryLane)
+            queriesRunning_.fetch_sub(1);
+        return outcome;
+    }
+
+    RunOutcome Work(RunTask& task, int index, RequestRecord& record) {
         // Each request's own work: a few hundred microseconds at most, sometimes longer than
         // its time-out.
         const int spins = (index * 7919 + static_cast<int>(task.args.size())) % 30;
@@ -294,6 +312,8 @@ private:
     std::atomic<int> closeWaiterCalls_{0};
     std::atomic<int> startCount_{0};
     std::atomic<int> refusedStarts_{0};
+    std::atomic<int> queriesRunning_{0};
+    std::atomic<int> mostQueriesRunning_{0};
     std::mutex threadsLock_;
     std::condition_variable threadsDone_;
     int liveThreads_ = 0;
@@ -332,8 +352,11 @@ int main(int argc, char** argv) {
                 totals.byCode[5]);
     std::printf("  rounds closed %ld (close waiter ran %ld times), refused thread starts %ld\n",
                 totals.closes, totals.closeWaiterCalls, totals.threadStartFailures);
+    std::printf("  rounds with more query commands running than the pool holds %ld\n",
+                totals.poolOverruns);
     const bool clean = totals.lost == 0 && totals.doubled == 0 && totals.wrongCode == 0 &&
                        totals.wrongFlags == 0 && totals.doubleExecutions == 0 &&
+                       totals.poolOverruns == 0 &&
                        totals.results == totals.requests;
     std::printf("%s\n", clean ? "PASS" : "FAIL");
     return clean ? 0 : 1;

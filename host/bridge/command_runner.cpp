@@ -91,26 +91,48 @@ void PostOutcome(CommandRunner& runner, RunTask& task, const RunOutcome& outcome
         PostRunResult(runner, task, outcome.code, outcome.output);
 }
 
-// Query thread, one per query-lane task: takes runLock.
-void QueryThread(CommandRunner& runner, const TaskPtr& task) {
-    if (runner.stopping.load() || task->abortRequested.load()) {
-        PostRunResult(runner, *task, -2, kRunCanceledText);
-    } else {
-        const RunOutcome outcome = ExecuteWithWatchdog(runner, task);
-        task->finished.store(true);
-        {
-            // Whatever task the entry now holds: a newer request with the same id that is still
-            // running can no longer be cancelled by id.
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            runner.runningTasks.erase(task->id);
-        }
-        PostOutcome(runner, *task, outcome);
-        return;
-    }
+void ForgetRunningEntry(CommandRunner& runner, const TaskPtr& task) {
     const std::lock_guard<std::mutex> guard(runner.runLock);
     const auto entry = runner.runningTasks.find(task->id);
     if (entry != runner.runningTasks.end() && entry->second == task)
         runner.runningTasks.erase(entry);
+}
+
+// One query task on a pool thread: takes runLock.
+void RunQueryTask(CommandRunner& runner, const TaskPtr& task) {
+    if (runner.stopping.load() || task->abortRequested.load()) {
+        PostRunResult(runner, *task, -2, kRunCanceledText);
+        ForgetRunningEntry(runner, task);
+        return;
+    }
+    const RunOutcome outcome = ExecuteWithWatchdog(runner, task);
+    task->finished.store(true);
+    {
+        // Whatever task the entry now holds: a newer request with the same id that is still
+        // running can no longer be cancelled by id.
+        const std::lock_guard<std::mutex> guard(runner.runLock);
+        runner.runningTasks.erase(task->id);
+    }
+    PostOutcome(runner, *task, outcome);
+}
+
+// A query pool thread: takes queueLock, then (released) runLock; never both. It runs queued query
+// tasks until it finds the queue empty and ends; the count of live pool threads drops under the
+// same lock that a new request is queued under, so no request is left without a thread.
+void QueryWorker(CommandRunner& runner) {
+    for (;;) {
+        TaskPtr task;
+        {
+            const std::lock_guard<std::mutex> guard(runner.queueLock);
+            if (runner.queryQueue.empty()) {
+                --runner.queryWorkers;
+                return;
+            }
+            task = std::move(runner.queryQueue.front());
+            runner.queryQueue.pop_front();
+        }
+        RunQueryTask(runner, task);
+    }
 }
 
 // The control worker: takes queueLock, then (released) runLock; never both.
@@ -150,6 +172,10 @@ void ControlWorker(CommandRunner& runner) {
 
 }  // namespace
 
+std::size_t QueryPoolSize(unsigned usableCores) {
+    return std::min<std::size_t>(std::max(2u, usableCores), 8);
+}
+
 std::shared_ptr<detail::RunTask> ParseRunRequest(std::u16string_view message) {
     auto task = std::make_shared<RunTask>();
     task->id = JsonStringField(message, u"id");
@@ -187,6 +213,41 @@ bool StartControlWorker(CommandRunner& runner) {
     return runner.workerRunning;
 }
 
+namespace {
+
+// Queues the task for the pool, starting a pool thread while fewer than the limit are alive.
+void SubmitQueryTask(CommandRunner& runner, TaskPtr task) {
+    {
+        // Cancellable by id from its arrival, also while it waits for a pool thread.
+        const std::lock_guard<std::mutex> guard(runner.runLock);
+        runner.runningTasks[task->id] = task;
+    }
+    bool startWorker = false;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        runner.queryQueue.push_back(task);
+        if (runner.queryWorkers < std::max<std::size_t>(runner.queryWorkerLimit, 1)) {
+            ++runner.queryWorkers;
+            startWorker = true;
+        }
+    }
+    if (!startWorker || StartDetached(runner, [&runner] { QueryWorker(runner); }))
+        return;
+    // Threads already alive serve the queue; with none, nothing ever would.
+    std::deque<TaskPtr> stranded;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        if (--runner.queryWorkers == 0)
+            stranded.swap(runner.queryQueue);
+    }
+    for (const TaskPtr& waiting : stranded) {
+        ForgetRunningEntry(runner, waiting);
+        PostRunResult(runner, *waiting, -1, kThreadFailedText);
+    }
+}
+
+}  // namespace
+
 void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task) {
     if (!task)
         return;
@@ -195,19 +256,7 @@ void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task)
         return;
     }
     if (task->queryLane) {
-        {
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            runner.runningTasks[task->id] = task;
-        }
-        if (StartDetached(runner, [&runner, task] { QueryThread(runner, task); }))
-            return;
-        {
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            const auto entry = runner.runningTasks.find(task->id);
-            if (entry != runner.runningTasks.end() && entry->second == task)
-                runner.runningTasks.erase(entry);
-        }
-        PostRunResult(runner, *task, -1, kThreadFailedText);
+        SubmitQueryTask(runner, std::move(task));
         return;
     }
     // A worker that could not start before gets another chance with each control request.
@@ -250,9 +299,15 @@ void CancelRun(CommandRunner& runner, std::u16string_view id) {
 
 void AbortAllRuns(CommandRunner& runner) {
     std::deque<TaskPtr> queued;
+    std::deque<TaskPtr> queuedQueries;
     {
         const std::lock_guard<std::mutex> guard(runner.queueLock);
         queued.swap(runner.controlQueue);
+        queuedQueries.swap(runner.queryQueue);
+    }
+    for (const TaskPtr& task : queuedQueries) {
+        ForgetRunningEntry(runner, task);
+        queued.push_back(task);
     }
     for (const TaskPtr& task : queued) {
         task->abortRequested.store(true);

@@ -163,8 +163,25 @@ void HandleRunRequest(HostApp& app, std::u16string_view message) {
 
 // ---- The main window's calls into the runner. ----
 
+namespace {
+
+// The cores this process may run on; 0 when the system does not say.
+unsigned UsableCores() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 0;
+    unsigned cores = 0;
+    for (; process != 0; process &= process - 1)
+        ++cores;
+    return cores;
+}
+
+}  // namespace
+
 void StartControlWorker(HostApp& app) {
     app.runner.platform = WindowRunnerPlatform(app.config.commandHandler);
+    app.runner.queryWorkerLimit = QueryPoolSize(UsableCores());
     StartControlWorker(app.runner);
 }
 
