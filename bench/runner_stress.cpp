@@ -43,6 +43,9 @@ struct RequestRecord {
     bool cancelRequested = false;
     std::atomic<int> executions{0};
     std::atomic<int> results{0};
+    std::atomic<int> lateResults{0};
+    std::int32_t ownCode = 0;  // what its execution gave, when it ran
+    std::int32_t lateCode = 0;
     std::int32_t code = 0;
     bool canceled = false;
     bool timeout = false;
@@ -67,6 +70,8 @@ struct Totals {
     long closes = 0;
     long closeWaiterCalls = 0;
     long poolOverruns = 0;  // rounds where more query commands ran at once than the pool holds
+    long lateOutcomes = 0;
+    long wrongLate = 0;  // a late outcome missing, doubled, or not what the command gave
 };
 
 class Round {
@@ -77,6 +82,11 @@ public:
         runner_.platform.postResult = [this](void*, std::unique_ptr<RunResult> result) {
             const int index = std::atoi(std::string(result->id.begin(), result->id.end()).c_str());
             RequestRecord& record = records_[static_cast<std::size_t>(index)];
+            if (result->late) {
+                if (record.lateResults.fetch_add(1) == 0)
+                    record.lateCode = result->code;
+                return (result->code & 7) != 5;
+            }
             if (record.results.fetch_add(1) == 0) {
                 record.code = result->code;
                 record.canceled = result->canceled;
@@ -160,6 +170,9 @@ public:
                 ++totals_.doubled;
             if (record.executions.load() > 1)
                 ++totals_.doubleExecutions;
+            totals_.lateOutcomes += record.lateResults.load();
+            if (!LateOutcomeAllowed(record))
+                ++totals_.wrongLate;
             if (record.canceled != (record.code == -2) || record.timeout != (record.code == -3))
                 ++totals_.wrongFlags;
             if (!CodeAllowed(record)) {
@@ -194,6 +207,21 @@ private:
         return 5;
     }
 
+    // A command that ran and was answered with something other than what it gave is followed by
+    // exactly one late outcome carrying that; one that was answered with its own result may have
+    // one only when a cancel or time-out crossed its end. A command that never ran has none,
+    // unless its thread could not start while it was being cancelled.
+    bool LateOutcomeAllowed(const RequestRecord& record) const {
+        const int lates = record.lateResults.load();
+        if (lates > 1)
+            return false;
+        if (record.executions.load() == 0)
+            return lates == 0 || (failStarts_ && record.lateCode == -1);
+        if (lates == 1)
+            return record.lateCode == record.ownCode;
+        return record.code == record.ownCode;
+    }
+
     bool CodeAllowed(const RequestRecord& record) const {
         const bool executed = record.executions.load() > 0;
         if (record.submittedWhileClosing)
@@ -223,6 +251,7 @@ private:
             }
         }
         const RunOutcome outcome = Work(task, index, record);
+        record.ownCode = outcome.code;
         if (task.queryLane)
             queriesRunning_.fetch_sub(1);
         return outcome;
@@ -354,9 +383,11 @@ int main(int argc, char** argv) {
                 totals.closes, totals.closeWaiterCalls, totals.threadStartFailures);
     std::printf("  rounds with more query commands running than the pool holds %ld\n",
                 totals.poolOverruns);
+    std::printf("  late outcomes %ld, wrong or missing %ld\n", totals.lateOutcomes,
+                totals.wrongLate);
     const bool clean = totals.lost == 0 && totals.doubled == 0 && totals.wrongCode == 0 &&
                        totals.wrongFlags == 0 && totals.doubleExecutions == 0 &&
-                       totals.poolOverruns == 0 &&
+                       totals.poolOverruns == 0 && totals.wrongLate == 0 &&
                        totals.results == totals.requests;
     std::printf("%s\n", clean ? "PASS" : "FAIL");
     return clean ? 0 : 1;

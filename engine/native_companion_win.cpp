@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/engine_state.h"
+#include "engine/run_ui_command.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "common/host_hooks_win.h"
@@ -314,7 +315,7 @@ void EnsureEngineStarted() {
     if (engineStarted)
         return;
     engineStarted = true;
-    WebView2ToolHost::EngineShutdownHook.store(ShutdownEngine);
+    WebView2ToolHost::EngineShutdownHook.store([] { ShutdownEngineWhenIdle(kCloseEngineLockWait); });
     WebView2ToolHost::TrayIconShownHook.store([] { return trayIconShown.load(); });
     StartNativeThread();
 }

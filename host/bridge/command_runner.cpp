@@ -84,11 +84,23 @@ RunOutcome ExecuteWithWatchdog(CommandRunner& runner, const TaskPtr& task) {
     return outcome;
 }
 
+// A command in progress cannot be stopped safely (a save in mid-write, say), so one that was
+// answered as cancelled or timed out, or aborted by the close, runs to its end. Its result then
+// said something other than what happened; what it really gave follows as a late outcome, so
+// that the page is not left believing that a file it asked for was never written.
 void PostOutcome(CommandRunner& runner, RunTask& task, const RunOutcome& outcome) {
-    if (task.abortRequested.load())
-        PostRunResult(runner, task, -2, kRunCanceledText);
-    else
-        PostRunResult(runner, task, outcome.code, outcome.output);
+    if (!task.abortRequested.load() && PostRunResult(runner, task, outcome.code, outcome.output))
+        return;
+    PostRunResult(runner, task, -2, kRunCanceledText);
+    auto late = std::make_unique<RunResult>();
+    late->id = task.id;
+    late->output = outcome.output;
+    late->code = outcome.code;
+    late->canceled = outcome.code == -2;
+    late->timeout = outcome.code == -3;
+    late->late = true;
+    if (runner.platform.postResult)
+        runner.platform.postResult(task.window, std::move(late));
 }
 
 void ForgetRunningEntry(CommandRunner& runner, const TaskPtr& task) {
@@ -187,10 +199,10 @@ std::shared_ptr<detail::RunTask> ParseRunRequest(std::u16string_view message) {
     return task;
 }
 
-void PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
+bool PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
                    std::u16string_view output) {
     if (task.resultPosted.exchange(true))
-        return;
+        return false;
     auto result = std::make_unique<RunResult>();
     result->id = task.id;
     result->output.assign(output);
@@ -199,6 +211,7 @@ void PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t co
     result->timeout = code == -3;
     if (runner.platform.postResult)
         runner.platform.postResult(task.window, std::move(result));
+    return true;
 }
 
 bool StartControlWorker(CommandRunner& runner) {

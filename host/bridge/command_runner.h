@@ -69,13 +69,15 @@ struct RunOutcome {
 
 }  // namespace detail
 
-// The one result of a task, as it travels to the user-interface thread.
+// The one result of a task, as it travels to the user-interface thread; or, marked late, what a
+// command that was already answered as cancelled or timed out really gave when it ended.
 struct RunResult {
     std::u16string id;
     std::u16string output;
     std::int32_t code = 0;
     bool canceled = false;  // code is -2
     bool timeout = false;   // code is -3
+    bool late = false;
 };
 
 struct RunnerPlatform {
@@ -134,8 +136,9 @@ void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task)
 // User-interface thread: cancels a queued or running request; an unknown id gets no answer.
 void CancelRun(CommandRunner& runner, std::u16string_view id);
 
-// Posts the task's one result; every later call for the task does nothing. Any thread.
-void PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
+// Posts the task's one result; every later call for the task does nothing and returns false.
+// Any thread.
+bool PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
                    std::u16string_view output);
 
 // User-interface thread: starts the control-lane thread; false when it could not start (the

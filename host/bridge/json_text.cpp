@@ -38,6 +38,12 @@ std::u16string RunResultJson(std::u16string_view id, std::int32_t code,
     return json;
 }
 
+std::u16string LateRunResultJson(std::u16string_view id, std::int32_t code,
+                                 std::u16string_view output) {
+    return u"{\"type\":\"event\",\"event\":\"lateResult\",\"id\":" + Quoted(id) +
+           u",\"code\":" + DecimalText(code) + u",\"out\":" + Quoted(output) + u"}";
+}
+
 std::u16string DropMessageJson(const std::vector<std::u16string>& paths) {
     std::u16string json = u"{\"type\":\"drop\",\"paths\":[";
     for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -23,6 +23,11 @@ std::u16string LaunchMessageJson(std::u16string_view launchArgs);
 // "timeout":true only for code -3.
 std::u16string RunResultJson(std::u16string_view id, std::int32_t code, std::u16string_view output);
 
+// {"type":"event","event":"lateResult","id":...,"code":...,"out":...}: what a run request that
+// was already answered as cancelled or timed out really gave when its command ended.
+std::u16string LateRunResultJson(std::u16string_view id, std::int32_t code,
+                                 std::u16string_view output);
+
 // {"type":"drop","paths":[...]}
 std::u16string DropMessageJson(const std::vector<std::u16string>& paths);
 

@@ -40,7 +40,7 @@ protected:
         runner_.platform.postResult = [this](void* window, std::unique_ptr<RunResult> result) {
             const std::lock_guard<std::mutex> guard(lock_);
             EXPECT_EQ(window, &window_);
-            results_.push_back(*result);
+            (result->late ? lateResults_ : results_).push_back(*result);
             changed_.notify_all();
             return true;
         };
@@ -192,6 +192,7 @@ protected:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<RunResult> results_;
+    std::vector<RunResult> lateResults_;  // what commands answered otherwise really gave
     std::vector<std::u16string> executed_;
     std::map<std::string, std::unique_ptr<Gate>> gates_;
     std::atomic<int> liveThreads_{0};
@@ -315,6 +316,42 @@ TEST_F(RunnerFixture, ATimeOutAnswersOnceWhileTheCommandRunsToItsEnd) {
     EXPECT_EQ(counts.at(u"slow"), 1);
 }
 
+// A command answered as cancelled or timed out still runs to its end (a save writes its file);
+// what it really gave follows its one result as a late outcome. One that never ran, or was
+// answered with its own result, has none.
+TEST_F(RunnerFixture, ACommandAnsweredOtherwiseReportsWhatItReallyGaveWhenItEnds) {
+    Submit(u"timed", u"wait:timed", true, 1);
+    Submit(u"cancelled", u"wait:cancelled", true);
+    Submit(u"plain", u"abc", true);
+    Submit(u"held", u"wait:held");
+    Submit(u"unrun", u"never");
+    AwaitHeld("cancelled");
+    AwaitHeld("held");
+    CancelRun(runner_, u"cancelled");
+    CancelRun(runner_, u"unrun");
+    EXPECT_EQ(AwaitResult(u"timed").code, -3);
+    EXPECT_EQ(AwaitResult(u"cancelled").code, -2);
+    EXPECT_EQ(AwaitResult(u"plain").code, 3);
+    EXPECT_EQ(AwaitResult(u"unrun").code, -2);
+    Open("timed");
+    Open("cancelled");
+    Open("held");
+    AwaitResult(u"held");
+    const auto counts = SettleAndCount();
+    for (const auto& entry : counts)
+        EXPECT_EQ(entry.second, 1) << Glimtak::Utf16ToUtf8(entry.first);
+    const std::lock_guard<std::mutex> guard(lock_);
+    ASSERT_EQ(lateResults_.size(), 2u);
+    for (const RunResult& late : lateResults_) {
+        const std::u16string args = late.id == u"timed" ? u"wait:timed" : u"wait:cancelled";
+        EXPECT_EQ(late.code, static_cast<std::int32_t>(args.size())) << Glimtak::Utf16ToUtf8(late.id);
+        EXPECT_EQ(late.output, u"out:" + args);
+        EXPECT_FALSE(late.canceled);
+        EXPECT_FALSE(late.timeout);
+    }
+    EXPECT_NE(lateResults_[0].id, lateResults_[1].id);
+}
+
 TEST_F(RunnerFixture, TheTimeOutCountsFromTheStartOfExecution) {
     Submit(u"first", u"wait:first");
     AwaitHeld("first");
@@ -351,6 +388,13 @@ TEST_F(RunnerFixture, ClosingAnswersQueuedRequestsAndAbortsTheRunningOne) {
     EXPECT_EQ(AwaitResult(u"running").code, -2);
     const auto counts = SettleAndCount();
     EXPECT_TRUE(waited.load());
+    {
+        // The command that the close aborted ran to its end: what it gave follows.
+        const std::lock_guard<std::mutex> guard(lock_);
+        ASSERT_EQ(lateResults_.size(), 1u);
+        EXPECT_EQ(lateResults_[0].id, u"running");
+        EXPECT_EQ(lateResults_[0].output, u"out:wait:running");
+    }
     EXPECT_FALSE(WasExecuted(u"q1"));
     EXPECT_FALSE(WasExecuted(u"late"));
     for (const auto& entry : counts)
