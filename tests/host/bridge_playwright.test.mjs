@@ -178,6 +178,27 @@ test('a save answered as timed out still writes its file, and the page hears the
   });
 });
 
+test('a shutdown sent beside a running capture waits for it; commands still work after it', async () => {
+  await withTool('BridgeShutdown', [], async ({ page }) => {
+    await listen(page);
+    await send(page, run('hold', '--ui capture --mode 0 --delay 3'));
+    // The countdown shows once the capture holds the engine.
+    await waitFor(() => {
+      const found = wine(path.join(build, 'window_probe.exe'), 'OrvaneSnapDelayWnd', 'state');
+      return found.status === 0 && /visible=1/.test(found.stdout);
+    }, 60000, 'the countdown');
+    // On the query lane nothing else holds it back: only the engine can.
+    await send(page, run('stop', '--ui shutdown', { lane: 'query' }));
+    const stop = await waitForResult(page, 'stop');
+    assert.deepEqual(stop, { type: 'result', id: 'stop', code: 0, out: '{"ok":true}' });
+    const order = (await received(page)).filter((m) => m && m.type === 'result' && ['hold', 'stop'].includes(m.id));
+    assert.deepEqual(order.map((m) => m.id), ['hold', 'stop'], 'the shutdown ran beside the capture');
+    assert.equal(order[0].code, 0, order[0].out);
+    await send(page, run('after', '--ui state'));
+    assert.equal((await waitForResult(page, 'after')).code, 0);
+  });
+});
+
 test('theme and border words recolour the frame; window words act on the window', async () => {
   const name = 'BridgeFrame';
   await withTool(name, [], async ({ page }) => {
