@@ -2,7 +2,8 @@
 // time-outs, queue skips, child-process aborts, failing thread starts and the close sequence, and
 // checks that every request received exactly one result with a code its history allows and the
 // flags that belong to that code, and that no more query commands ran at once than the query
-// pool holds (a small pool each round, so that query requests queue). Built with ThreadSanitizer; prints its figures.
+// pool holds (a small pool each round, so that query requests queue). Built with ThreadSanitizer;
+// prints its figures.
 //
 //   runner_stress [--requests N] [--seed S]     (default 100000 requests)
 //

@@ -315,7 +315,8 @@ void EnsureEngineStarted() {
     if (engineStarted)
         return;
     engineStarted = true;
-    WebView2ToolHost::EngineShutdownHook.store([] { ShutdownEngineWhenIdle(kCloseEngineLockWait); });
+    WebView2ToolHost::EngineShutdownHook.store(
+        [] { ShutdownEngineWhenIdle(kCloseEngineLockWait); });
     WebView2ToolHost::TrayIconShownHook.store([] { return trayIconShown.load(); });
     StartNativeThread();
 }

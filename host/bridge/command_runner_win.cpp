@@ -209,9 +209,9 @@ void DeliverRunResult(HostApp* app, LPARAM record) {
     const std::unique_ptr<RunResult> result(reinterpret_cast<RunResult*>(record));
     if (app == nullptr || !result || !app->webView || app->window == nullptr)
         return;
-    const std::wstring json = Glimtak::ToWide(
-        result->late ? LateRunResultJson(result->id, result->code, result->output)
-                     : RunResultJson(result->id, result->code, result->output));
+    const std::wstring json =
+        Glimtak::ToWide(result->late ? LateRunResultJson(result->id, result->code, result->output)
+                                     : RunResultJson(result->id, result->code, result->output));
     PostJsonToPage(*app, json.c_str());
 }
 

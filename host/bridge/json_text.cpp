@@ -40,8 +40,8 @@ std::u16string RunResultJson(std::u16string_view id, std::int32_t code,
 
 std::u16string LateRunResultJson(std::u16string_view id, std::int32_t code,
                                  std::u16string_view output) {
-    return u"{\"type\":\"event\",\"event\":\"lateResult\",\"id\":" + Quoted(id) +
-           u",\"code\":" + DecimalText(code) + u",\"out\":" + Quoted(output) + u"}";
+    return u"{\"type\":\"event\",\"event\":\"lateResult\",\"id\":" + Quoted(id) + u",\"code\":" +
+           DecimalText(code) + u",\"out\":" + Quoted(output) + u"}";
 }
 
 std::u16string DropMessageJson(const std::vector<std::u16string>& paths) {

@@ -147,7 +147,8 @@ TEST(OpenTarget, OpenPathOfAFileShowsItsFolderAndNeverRunsIt) {
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring marker = folder + L"\\ran.txt";
     DeleteFileW(marker.c_str());
-    const std::string script = "@echo ran> \"" + std::string(marker.begin(), marker.end()) + "\"\r\n";
+    const std::string script =
+        "@echo ran> \"" + std::string(marker.begin(), marker.end()) + "\"\r\n";
     const struct {
         const wchar_t* file;
         std::wstring asGiven;  // how the page names it
@@ -158,12 +159,13 @@ TEST(OpenTarget, OpenPathOfAFileShowsItsFolderAndNeverRunsIt) {
     };
     for (const auto& c : cases) {
         const std::wstring file = folder + L"\\" + c.file;
-        const Glimtak::ScopedFileHandle written(CreateFileW(
-            file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const Glimtak::ScopedFileHandle written(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                            nullptr));
         ASSERT_TRUE(written);
         DWORD done = 0;
-        ASSERT_TRUE(WriteFile(written.Get(), script.data(), static_cast<DWORD>(script.size()), &done,
-                              nullptr));
+        ASSERT_TRUE(WriteFile(written.Get(), script.data(), static_cast<DWORD>(script.size()),
+                              &done, nullptr));
     }
     for (const auto& c : cases) {
         ASSERT_TRUE(OpenTarget(nullptr, c.asGiven, false)) << c.asGiven;

@@ -344,7 +344,8 @@ TEST_F(RunnerFixture, ACommandAnsweredOtherwiseReportsWhatItReallyGaveWhenItEnds
     ASSERT_EQ(lateResults_.size(), 2u);
     for (const RunResult& late : lateResults_) {
         const std::u16string args = late.id == u"timed" ? u"wait:timed" : u"wait:cancelled";
-        EXPECT_EQ(late.code, static_cast<std::int32_t>(args.size())) << Glimtak::Utf16ToUtf8(late.id);
+        EXPECT_EQ(late.code, static_cast<std::int32_t>(args.size()))
+            << Glimtak::Utf16ToUtf8(late.id);
         EXPECT_EQ(late.output, u"out:" + args);
         EXPECT_FALSE(late.canceled);
         EXPECT_FALSE(late.timeout);
