@@ -28,6 +28,17 @@ using TaskPtr = std::shared_ptr<RunTask>;
 constexpr auto kWatchdogStep = std::chrono::milliseconds(25);
 constexpr std::u16string_view kExecuteFailedText = u"命令执行失败";
 
+std::unique_ptr<RunResult> ResultOf(const RunTask& task, std::int32_t code,
+                                    std::u16string_view output) {
+    auto result = std::make_unique<RunResult>();
+    result->id = task.id;
+    result->output.assign(output);
+    result->code = code;
+    result->canceled = code == -2;
+    result->timeout = code == -3;
+    return result;
+}
+
 // Takes the task's lock: ends a child process that is still recorded.
 void TerminateRecordedProcess(CommandRunner& runner, RunTask& task) {
     const std::lock_guard<std::mutex> guard(task.lock);
@@ -91,13 +102,9 @@ RunOutcome ExecuteWithWatchdog(CommandRunner& runner, const TaskPtr& task) {
 void PostOutcome(CommandRunner& runner, RunTask& task, const RunOutcome& outcome) {
     if (!task.abortRequested.load() && PostRunResult(runner, task, outcome.code, outcome.output))
         return;
+    // Aborted by the close: its one result, unless a cancel or time-out gave it already.
     PostRunResult(runner, task, -2, kRunCanceledText);
-    auto late = std::make_unique<RunResult>();
-    late->id = task.id;
-    late->output = outcome.output;
-    late->code = outcome.code;
-    late->canceled = outcome.code == -2;
-    late->timeout = outcome.code == -3;
+    auto late = ResultOf(task, outcome.code, outcome.output);
     late->late = true;
     if (runner.platform.postResult)
         runner.platform.postResult(task.window, std::move(late));
@@ -144,6 +151,37 @@ void QueryWorker(CommandRunner& runner) {
             runner.queryQueue.pop_front();
         }
         RunQueryTask(runner, task);
+    }
+}
+
+// Queues the task for the pool, starting a pool thread while fewer than the limit are alive.
+void SubmitQueryTask(CommandRunner& runner, TaskPtr task) {
+    {
+        // Cancellable by id from its arrival, also while it waits for a pool thread.
+        const std::lock_guard<std::mutex> guard(runner.runLock);
+        runner.runningTasks[task->id] = task;
+    }
+    bool startWorker = false;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        runner.queryQueue.push_back(task);
+        if (runner.queryWorkers < std::max<std::size_t>(runner.queryWorkerLimit, 1)) {
+            ++runner.queryWorkers;
+            startWorker = true;
+        }
+    }
+    if (!startWorker || StartDetached(runner, [&runner] { QueryWorker(runner); }))
+        return;
+    // Threads already alive serve the queue; with none, nothing ever would.
+    std::deque<TaskPtr> stranded;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        if (--runner.queryWorkers == 0)
+            stranded.swap(runner.queryQueue);
+    }
+    for (const TaskPtr& waiting : stranded) {
+        ForgetRunningEntry(runner, waiting);
+        PostRunResult(runner, *waiting, -1, kThreadFailedText);
     }
 }
 
@@ -203,14 +241,8 @@ bool PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t co
                    std::u16string_view output) {
     if (task.resultPosted.exchange(true))
         return false;
-    auto result = std::make_unique<RunResult>();
-    result->id = task.id;
-    result->output.assign(output);
-    result->code = code;
-    result->canceled = code == -2;
-    result->timeout = code == -3;
     if (runner.platform.postResult)
-        runner.platform.postResult(task.window, std::move(result));
+        runner.platform.postResult(task.window, ResultOf(task, code, output));
     return true;
 }
 
@@ -225,41 +257,6 @@ bool StartControlWorker(CommandRunner& runner) {
         runner, [&runner] { ControlWorker(runner); }, runner.worker);
     return runner.workerRunning;
 }
-
-namespace {
-
-// Queues the task for the pool, starting a pool thread while fewer than the limit are alive.
-void SubmitQueryTask(CommandRunner& runner, TaskPtr task) {
-    {
-        // Cancellable by id from its arrival, also while it waits for a pool thread.
-        const std::lock_guard<std::mutex> guard(runner.runLock);
-        runner.runningTasks[task->id] = task;
-    }
-    bool startWorker = false;
-    {
-        const std::lock_guard<std::mutex> guard(runner.queueLock);
-        runner.queryQueue.push_back(task);
-        if (runner.queryWorkers < std::max<std::size_t>(runner.queryWorkerLimit, 1)) {
-            ++runner.queryWorkers;
-            startWorker = true;
-        }
-    }
-    if (!startWorker || StartDetached(runner, [&runner] { QueryWorker(runner); }))
-        return;
-    // Threads already alive serve the queue; with none, nothing ever would.
-    std::deque<TaskPtr> stranded;
-    {
-        const std::lock_guard<std::mutex> guard(runner.queueLock);
-        if (--runner.queryWorkers == 0)
-            stranded.swap(runner.queryQueue);
-    }
-    for (const TaskPtr& waiting : stranded) {
-        ForgetRunningEntry(runner, waiting);
-        PostRunResult(runner, *waiting, -1, kThreadFailedText);
-    }
-}
-
-}  // namespace
 
 void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task) {
     if (!task)
