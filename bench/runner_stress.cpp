@@ -209,9 +209,10 @@ private:
     }
 
     // A command that ran and was answered with something other than what it gave is followed by
-    // exactly one late outcome carrying that; one that was answered with its own result may have
-    // one only when a cancel or time-out crossed its end. A command that never ran has none,
-    // unless its thread could not start while it was being cancelled.
+    // exactly one late outcome carrying that, unless it was stopped (a child ended: -2); one that
+    // was answered with its own result may have one only when a cancel or time-out crossed its
+    // end. A command that never ran has none, unless its thread could not start while it was
+    // being cancelled.
     bool LateOutcomeAllowed(const RequestRecord& record) const {
         const int lates = record.lateResults.load();
         if (lates > 1)
@@ -219,8 +220,8 @@ private:
         if (record.executions.load() == 0)
             return lates == 0 || (failStarts_ && record.lateCode == -1);
         if (lates == 1)
-            return record.lateCode == record.ownCode;
-        return record.code == record.ownCode;
+            return record.lateCode == record.ownCode && record.ownCode != -2;
+        return record.code == record.ownCode || record.ownCode == -2;
     }
 
     bool CodeAllowed(const RequestRecord& record) const {

@@ -95,7 +95,7 @@ RunOutcome ExecuteWithWatchdog(CommandRunner& runner, const TaskPtr& task) {
     return outcome;
 }
 
-// A command in progress cannot be stopped safely (a save in mid-write, say), so one that was
+// An in-process command cannot be stopped safely (a save in mid-write, say), so one that was
 // answered as cancelled or timed out, or aborted by the close, runs to its end. Its result then
 // said something other than what happened; what it really gave follows as a late outcome, so
 // that the page is not left believing that a file it asked for was never written.
@@ -104,6 +104,9 @@ void PostOutcome(CommandRunner& runner, RunTask& task, const RunOutcome& outcome
         return;
     // Aborted by the close: its one result, unless a cancel or time-out gave it already.
     PostRunResult(runner, task, -2, kRunCanceledText);
+    // A command that was stopped, a child process ended say, has nothing more to tell.
+    if (outcome.code == -2)
+        return;
     auto late = ResultOf(task, outcome.code, outcome.output);
     late->late = true;
     if (runner.platform.postResult)
