@@ -1,7 +1,9 @@
 // Drives the command runner through random interleavings of finishing commands, cancels,
 // time-outs, queue skips, child-process aborts, failing thread starts and the close sequence, and
 // checks that every request received exactly one result with a code its history allows and the
-// flags that belong to that code. Built with ThreadSanitizer; prints its figures.
+// flags that belong to that code, and that no more query commands ran at once than the query
+// pool holds (a small pool each round, so that query requests queue). Built with ThreadSanitizer;
+// prints its figures.
 //
 //   runner_stress [--requests N] [--seed S]     (default 100000 requests)
 //
@@ -42,6 +44,9 @@ struct RequestRecord {
     bool cancelRequested = false;
     std::atomic<int> executions{0};
     std::atomic<int> results{0};
+    std::atomic<int> lateResults{0};
+    std::int32_t ownCode = 0;  // what its execution gave, when it ran
+    std::int32_t lateCode = 0;
     std::int32_t code = 0;
     bool canceled = false;
     bool timeout = false;
@@ -65,15 +70,24 @@ struct Totals {
     long threadStartFailures = 0;
     long closes = 0;
     long closeWaiterCalls = 0;
+    long poolOverruns = 0;  // rounds where more query commands ran at once than the pool holds
+    long lateOutcomes = 0;
+    long wrongLate = 0;  // a late outcome missing, doubled, or not what the command gave
 };
 
 class Round {
 public:
     Round(std::mt19937& random, Totals& totals) : random_(random), totals_(totals) {
         records_ = std::vector<RequestRecord>(kRequestsPerRound);
+        runner_.queryWorkerLimit = static_cast<std::size_t>(Pick(1, 3));
         runner_.platform.postResult = [this](void*, std::unique_ptr<RunResult> result) {
             const int index = std::atoi(std::string(result->id.begin(), result->id.end()).c_str());
             RequestRecord& record = records_[static_cast<std::size_t>(index)];
+            if (result->late) {
+                if (record.lateResults.fetch_add(1) == 0)
+                    record.lateCode = result->code;
+                return (result->code & 7) != 5;
+            }
             if (record.results.fetch_add(1) == 0) {
                 record.code = result->code;
                 record.canceled = result->canceled;
@@ -137,6 +151,8 @@ public:
     void Check() {
         ++totals_.rounds;
         totals_.threadStartFailures += refusedStarts_.load();
+        if (static_cast<std::size_t>(mostQueriesRunning_.load()) > runner_.queryWorkerLimit)
+            ++totals_.poolOverruns;
         if (closed_) {
             ++totals_.closes;
             totals_.closeWaiterCalls += closeWaiterCalls_.load();
@@ -155,6 +171,9 @@ public:
                 ++totals_.doubled;
             if (record.executions.load() > 1)
                 ++totals_.doubleExecutions;
+            totals_.lateOutcomes += record.lateResults.load();
+            if (!LateOutcomeAllowed(record))
+                ++totals_.wrongLate;
             if (record.canceled != (record.code == -2) || record.timeout != (record.code == -3))
                 ++totals_.wrongFlags;
             if (!CodeAllowed(record)) {
@@ -189,6 +208,22 @@ private:
         return 5;
     }
 
+    // A command that ran and was answered with something other than what it gave is followed by
+    // exactly one late outcome carrying that, unless it was stopped (a child ended: -2); one that
+    // was answered with its own result may have one only when a cancel or time-out crossed its
+    // end. A command that never ran has none, unless its thread could not start while it was
+    // being cancelled.
+    bool LateOutcomeAllowed(const RequestRecord& record) const {
+        const int lates = record.lateResults.load();
+        if (lates > 1)
+            return false;
+        if (record.executions.load() == 0)
+            return lates == 0 || (failStarts_ && record.lateCode == -1);
+        if (lates == 1)
+            return record.lateCode == record.ownCode && record.ownCode != -2;
+        return record.code == record.ownCode || record.ownCode == -2;
+    }
+
     bool CodeAllowed(const RequestRecord& record) const {
         const bool executed = record.executions.load() > 0;
         if (record.submittedWhileClosing)
@@ -211,6 +246,20 @@ private:
         const int index = std::atoi(std::string(task.id.begin(), task.id.end()).c_str());
         RequestRecord& record = records_[static_cast<std::size_t>(index)];
         record.executions.fetch_add(1);
+        if (task.queryLane) {
+            const int running = queriesRunning_.fetch_add(1) + 1;
+            int most = mostQueriesRunning_.load();
+            while (running > most && !mostQueriesRunning_.compare_exchange_weak(most, running)) {
+            }
+        }
+        const RunOutcome outcome = Work(task, index, record);
+        record.ownCode = outcome.code;
+        if (task.queryLane)
+            queriesRunning_.fetch_sub(1);
+        return outcome;
+    }
+
+    RunOutcome Work(RunTask& task, int index, RequestRecord& record) {
         // Each request's own work: a few hundred microseconds at most, sometimes longer than
         // its time-out.
         const int spins = (index * 7919 + static_cast<int>(task.args.size())) % 30;
@@ -294,6 +343,8 @@ private:
     std::atomic<int> closeWaiterCalls_{0};
     std::atomic<int> startCount_{0};
     std::atomic<int> refusedStarts_{0};
+    std::atomic<int> queriesRunning_{0};
+    std::atomic<int> mostQueriesRunning_{0};
     std::mutex threadsLock_;
     std::condition_variable threadsDone_;
     int liveThreads_ = 0;
@@ -332,8 +383,13 @@ int main(int argc, char** argv) {
                 totals.byCode[5]);
     std::printf("  rounds closed %ld (close waiter ran %ld times), refused thread starts %ld\n",
                 totals.closes, totals.closeWaiterCalls, totals.threadStartFailures);
+    std::printf("  rounds with more query commands running than the pool holds %ld\n",
+                totals.poolOverruns);
+    std::printf("  late outcomes %ld, wrong or missing %ld\n", totals.lateOutcomes,
+                totals.wrongLate);
     const bool clean = totals.lost == 0 && totals.doubled == 0 && totals.wrongCode == 0 &&
                        totals.wrongFlags == 0 && totals.doubleExecutions == 0 &&
+                       totals.poolOverruns == 0 && totals.wrongLate == 0 &&
                        totals.results == totals.requests;
     std::printf("%s\n", clean ? "PASS" : "FAIL");
     return clean ? 0 : 1;

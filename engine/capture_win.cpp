@@ -5,7 +5,7 @@
 #include "engine/countdown.h"
 #include "engine/capture_win.h"
 #include "engine/engine_paths.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"

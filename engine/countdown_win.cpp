@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "imaging/bounded_format.h"
 
 namespace Glimtak {

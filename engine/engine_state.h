@@ -11,7 +11,9 @@
 namespace Glimtak {
 
 struct EngineState {
-    std::mutex engineLock;  // serialises commands and guards settings
+    // Serialises commands and guards settings. Timed, so that the host's close can give up on
+    // a command that does not end rather than hang.
+    std::timed_mutex engineLock;
     SnapSettings settings;
     HotkeySettings hotkeys;     // guarded by engineLock, loaded with the settings
     std::mutex imageLock;       // guards the current capture and the preview paths below

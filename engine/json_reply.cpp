@@ -12,40 +12,6 @@ void AppendAscii(std::u16string& out, std::string_view ascii) {
 
 }  // namespace
 
-std::u16string JsonEscape(std::u16string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(text.size() + 8);
-    for (char16_t c : text) {
-        switch (c) {
-            case u'\t':
-                out += u"\\t";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'\\':
-                out += u"\\\\";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += u"\\u00";
-                    out.push_back(static_cast<char16_t>(kHex[c >> 4]));
-                    out.push_back(static_cast<char16_t>(kHex[c & 0xF]));
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    return out;
-}
-
 std::u16string JsonQuote(std::u16string_view text) {
     return u"\"" + JsonEscape(text) + u"\"";
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_escape.h"
+
 namespace Glimtak {
 
-// Short escapes for tab, line feed, carriage return, quote and backslash; \uXXXX for the other
-// units below 0x20; everything else, "/" and lone surrogates included, unchanged.
-std::u16string JsonEscape(std::u16string_view text);
+// JsonEscape's text in double quotes, every control unit kept.
 std::u16string JsonQuote(std::u16string_view text);
 
 // The same for texts the engine keeps in UTF-8; invalid sequences become U+FFFD.

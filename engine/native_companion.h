@@ -11,8 +11,9 @@
 
 namespace Glimtak {
 
-// The first call installs ShutdownEngine as the host's shut-down hook and starts the companion
-// thread; later calls do nothing. Caller holds EngineLock.
+// The first call installs the host's shut-down hook (ShutdownEngine under EngineLock, see
+// ShutdownEngineWhenIdle) and starts the companion thread; later calls do nothing. Caller holds
+// EngineLock.
 void EnsureEngineStarted();
 
 // Starts the companion thread if needed, waits up to 10 s for its window, then installs the
@@ -47,7 +48,8 @@ void PostPageEvent(std::string_view json);
 void* CompanionTrayIcon();
 
 // Stops the companion thread (removing the tray icon and hotkey) and forgets the current image.
-// Does not take EngineLock; takes ImageLock.
+// Caller holds EngineLock, which keeps two shut-downs and a running command apart; takes
+// ImageLock.
 void ShutdownEngine();
 
 }  // namespace Glimtak

@@ -13,9 +13,10 @@
 #include "engine/engine_state.h"
 #include "engine/hotkey_combo.h"
 #include "engine/hotkey_status.h"
+#include "engine/run_ui_command.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 
 namespace Glimtak {
 namespace {
@@ -428,7 +429,8 @@ void EnsureEngineStarted() {
     if (engineStarted)
         return;
     engineStarted = true;
-    WebView2ToolHost::EngineShutdownHook.store(ShutdownEngine);
+    WebView2ToolHost::EngineShutdownHook.store(
+        [] { ShutdownEngineWhenIdle(kCloseEngineLockWait); });
     WebView2ToolHost::TrayIconShownHook.store([] { return trayIconShown.load(); });
     StartNativeThread();
 }

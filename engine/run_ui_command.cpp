@@ -63,7 +63,7 @@ constexpr CommandRow kCommands[] = {
     {u"copy", CopyCommand, true, true, true},
     {u"clear", ClearCommand, true, true, true},
     {u"opendir", OpenFolderCommand, true, true, false},
-    {u"shutdown", Shutdown, false, false, false},
+    {u"shutdown", Shutdown, true, false, false},
 };
 
 constexpr std::string_view kUnknownCommand = "未知命令";
@@ -104,6 +104,14 @@ int RunUiCommand(const char16_t* args, char16_t* out, int capacity) {
     } catch (const std::bad_alloc&) {
         return OutOfMemory(out, capacity);
     }
+}
+
+bool ShutdownEngineWhenIdle(std::chrono::milliseconds wait) {
+    std::unique_lock lock(Engine().engineLock, std::defer_lock);
+    if (!lock.try_lock_for(wait))
+        return false;
+    ShutdownEngine();
+    return true;
 }
 
 int RunUiCommandText(std::u16string_view args, char16_t* out, int capacity) {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "common/host_hooks_win.h"
 #include "host/dwm_attributes_win.h"
 #include "host/frame_rules.h"
-#include "host/host_hooks.h"
 #include "host/host_messages.h"
 #include "host/host_seams_win.h"
 #include "host/page_assembly_win.h"
@@ -80,6 +80,21 @@ void SendWindowIcons(const HostApp& app) {
         SendMessageW(app.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     if (small != nullptr)
         SendMessageW(app.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+// The page's event sink, any thread: the text is copied and posted to the main window as
+// WM_HOST_POST_JSON, whose handler owns the copy; false when nothing was posted.
+bool PageEventSink(void* context, const wchar_t* json) {
+    if (context == nullptr || json == nullptr)
+        return false;
+    const HWND window = HostMainWindow.load();
+    if (window == nullptr || !IsWindow(window))
+        return false;
+    auto copy = std::make_unique<std::wstring>(json);
+    if (!PostMessageW(window, WM_HOST_POST_JSON, 0, reinterpret_cast<LPARAM>(copy.get())))
+        return false;
+    copy.release();
+    return true;
 }
 
 void PublishHooks(HostApp& app) {

@@ -108,13 +108,41 @@
     return value === null || value === undefined ? '' : String(value);
   }
 
+  // Run requests answered as cancelled or timed out whose caller asked to hear what the command
+  // really gave (opts.onLate): id -> callback. A command cannot be stopped in mid-run, so it ends
+  // anyway (a save still writes its file); its own result, arriving after a time-out on this
+  // side, or the host's late outcome reaches the callback once.
+  const lateListeners = new Map();
+
+  function answeredAsAborted(reply) {
+    return !!reply && (reply.code === -2 || reply.code === -3);
+  }
+
   function run(args, opts) {
     const options = opts || {};
     const timeoutMs = options.timeoutMs || 0;
-    return request(
-      { type: 'run', id: nextId('h'), args: textOrEmpty(args), lane: options.lane || 'control', timeoutMs: timeoutMs },
+    const id = nextId('h');
+    const answered = request(
+      { type: 'run', id: id, args: textOrEmpty(args), lane: options.lane || 'control', timeoutMs: timeoutMs },
       timeoutMs,
     );
+    if (typeof options.onLate !== 'function') return answered;
+    return answered.then((reply) => {
+      if (answeredAsAborted(reply)) lateListeners.set(id, options.onLate);
+      return reply;
+    });
+  }
+
+  // The real outcome of a run answered as cancelled or timed out, once it comes.
+  function deliverLateOutcome(data) {
+    if (!hasId(data) || pending.has(data.id) || !lateListeners.has(data.id)) return;
+    const late = (data.type === 'event' && data.event === 'lateResult') ||
+      (data.type === 'result' && !answeredAsAborted(data));
+    if (!late) return;
+    const callback = lateListeners.get(data.id);
+    lateListeners.delete(data.id);
+    // A failing callback must not stop the message handler.
+    Promise.resolve(data).then(callback);
   }
 
   function pick(opts) {
@@ -177,6 +205,7 @@
   function onHostMessage(event) {
     const data = event.data;
     if (!data || typeof data !== 'object') return;
+    deliverLateOutcome(data);
     const type = data.type;
     if (REPLY_TYPES.has(type) && hasId(data) && pending.has(data.id)) {
       pending.get(data.id)(data);

@@ -22,12 +22,22 @@
     return out + '\\'.repeat(slashes * 2) + '"';
   }
 
-  // Resolves with the engine's reply object, or null when there is none.
-  async function run(args) {
+  // The engine's reply object in a run's result, or null when there is none.
+  function replyOf(result) {
     try {
-      const result = await window.toolHost.run(args);
       const reply = JSON.parse(result && result.out);
       return reply && typeof reply === 'object' && !Array.isArray(reply) ? reply : null;
+    } catch {
+      return null;
+    }
+  }
+
+  // Resolves with the engine's reply object, or null when there is none. onLate, when given,
+  // hears the real reply of a command that was answered as cancelled or timed out but ran on.
+  async function run(args, onLate) {
+    const options = onLate ? { onLate: (late) => onLate(replyOf(late)) } : undefined;
+    try {
+      return replyOf(await window.toolHost.run(args, options));
     } catch {
       return null;
     }

@@ -1,8 +1,11 @@
 #include "host/bridge/clipboard_open_win.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "common/executable_path_win.h"
 #include "common/scoped_win.h"
@@ -42,6 +45,47 @@ private:
 
 bool ShellSucceeded(HINSTANCE result) {
     return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+// The absolute form, with "." and ".." resolved, so that the test for a folder and the shell see
+// the same item; empty when there is none.
+std::wstring FullPath(std::wstring_view path) {
+    const std::wstring text(path);
+    const DWORD needed = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return {};
+    full.resize(length);
+    return full;
+}
+
+struct IdListDeleter {
+    void operator()(ITEMIDLIST* list) const { ILFree(list); }
+};
+
+// Shows the file's folder with the file selected; the file itself is never opened, so a program
+// or script is not run.
+bool ShowSelectedInFolder(const std::wstring& file) {
+    const std::unique_ptr<ITEMIDLIST, IdListDeleter> item(ILCreateFromPathW(file.c_str()));
+    return item && SUCCEEDED(SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0));
+}
+
+// A folder opens in the shell's folder window; a file is shown selected in its folder. Nothing
+// that names neither, a web address say, is handed to the shell.
+bool ShowPath(HWND owner, std::wstring_view path) {
+    const std::wstring full = FullPath(path);
+    if (full.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return ShowSelectedInFolder(full);
+    return ShellSucceeded(
+        ShellExecuteW(owner, L"open", full.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
 }
 
 }  // namespace
@@ -87,7 +131,11 @@ std::wstring ReadClipboardText(HWND owner) {
 }
 
 bool OpenTarget(HWND owner, std::wstring_view target, bool isUrl) {
-    if (target.empty() || (isUrl && !IsWebUrl(Glimtak::FromWide(target))))
+    if (target.empty())
+        return false;
+    if (!isUrl)
+        return ShowPath(owner, target);
+    if (!IsWebUrl(Glimtak::FromWide(target)))
         return false;
     const std::wstring text(target);
     return ShellSucceeded(

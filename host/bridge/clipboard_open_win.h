@@ -19,8 +19,9 @@ bool WriteClipboardText(HWND owner, std::wstring_view text);
 // The clipboard's Unicode text; empty when there is none or the clipboard stayed busy.
 std::wstring ReadClipboardText(HWND owner);
 
-// Asks the shell to open target ("open" verb). A URL must use the http or https scheme; an empty
-// target is refused. True when the shell reports success.
+// A URL (http or https only) opens in the default browser. A path of a folder opens the folder;
+// a path of a file shows it selected in its folder and never runs or opens it. An empty target,
+// and a path that names nothing, is refused. True when the shell reports success.
 bool OpenTarget(HWND owner, std::wstring_view target, bool isUrl);
 
 // Starts the running executable again with the "runas" verb, with arguments (the launch

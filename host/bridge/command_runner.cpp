@@ -28,6 +28,17 @@ using TaskPtr = std::shared_ptr<RunTask>;
 constexpr auto kWatchdogStep = std::chrono::milliseconds(25);
 constexpr std::u16string_view kExecuteFailedText = u"命令执行失败";
 
+std::unique_ptr<RunResult> ResultOf(const RunTask& task, std::int32_t code,
+                                    std::u16string_view output) {
+    auto result = std::make_unique<RunResult>();
+    result->id = task.id;
+    result->output.assign(output);
+    result->code = code;
+    result->canceled = code == -2;
+    result->timeout = code == -3;
+    return result;
+}
+
 // Takes the task's lock: ends a child process that is still recorded.
 void TerminateRecordedProcess(CommandRunner& runner, RunTask& task) {
     const std::lock_guard<std::mutex> guard(task.lock);
@@ -84,33 +95,97 @@ RunOutcome ExecuteWithWatchdog(CommandRunner& runner, const TaskPtr& task) {
     return outcome;
 }
 
+// An in-process command cannot be stopped safely (a save in mid-write, say), so one that was
+// answered as cancelled or timed out, or aborted by the close, runs to its end. Its result then
+// said something other than what happened; what it really gave follows as a late outcome, so
+// that the page is not left believing that a file it asked for was never written.
 void PostOutcome(CommandRunner& runner, RunTask& task, const RunOutcome& outcome) {
-    if (task.abortRequested.load())
-        PostRunResult(runner, task, -2, kRunCanceledText);
-    else
-        PostRunResult(runner, task, outcome.code, outcome.output);
+    if (!task.abortRequested.load() && PostRunResult(runner, task, outcome.code, outcome.output))
+        return;
+    // Aborted by the close: its one result, unless a cancel or time-out gave it already.
+    PostRunResult(runner, task, -2, kRunCanceledText);
+    // A command that was stopped, a child process ended say, has nothing more to tell.
+    if (outcome.code == -2)
+        return;
+    auto late = ResultOf(task, outcome.code, outcome.output);
+    late->late = true;
+    if (runner.platform.postResult)
+        runner.platform.postResult(task.window, std::move(late));
 }
 
-// Query thread, one per query-lane task: takes runLock.
-void QueryThread(CommandRunner& runner, const TaskPtr& task) {
-    if (runner.stopping.load() || task->abortRequested.load()) {
-        PostRunResult(runner, *task, -2, kRunCanceledText);
-    } else {
-        const RunOutcome outcome = ExecuteWithWatchdog(runner, task);
-        task->finished.store(true);
-        {
-            // Whatever task the entry now holds: a newer request with the same id that is still
-            // running can no longer be cancelled by id.
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            runner.runningTasks.erase(task->id);
-        }
-        PostOutcome(runner, *task, outcome);
-        return;
-    }
+void ForgetRunningEntry(CommandRunner& runner, const TaskPtr& task) {
     const std::lock_guard<std::mutex> guard(runner.runLock);
     const auto entry = runner.runningTasks.find(task->id);
     if (entry != runner.runningTasks.end() && entry->second == task)
         runner.runningTasks.erase(entry);
+}
+
+// One query task on a pool thread: takes runLock.
+void RunQueryTask(CommandRunner& runner, const TaskPtr& task) {
+    if (runner.stopping.load() || task->abortRequested.load()) {
+        PostRunResult(runner, *task, -2, kRunCanceledText);
+        ForgetRunningEntry(runner, task);
+        return;
+    }
+    const RunOutcome outcome = ExecuteWithWatchdog(runner, task);
+    task->finished.store(true);
+    {
+        // Whatever task the entry now holds: a newer request with the same id that is still
+        // running can no longer be cancelled by id.
+        const std::lock_guard<std::mutex> guard(runner.runLock);
+        runner.runningTasks.erase(task->id);
+    }
+    PostOutcome(runner, *task, outcome);
+}
+
+// A query pool thread: takes queueLock, then (released) runLock; never both. It runs queued query
+// tasks until it finds the queue empty and ends; the count of live pool threads drops under the
+// same lock that a new request is queued under, so no request is left without a thread.
+void QueryWorker(CommandRunner& runner) {
+    for (;;) {
+        TaskPtr task;
+        {
+            const std::lock_guard<std::mutex> guard(runner.queueLock);
+            if (runner.queryQueue.empty()) {
+                --runner.queryWorkers;
+                return;
+            }
+            task = std::move(runner.queryQueue.front());
+            runner.queryQueue.pop_front();
+        }
+        RunQueryTask(runner, task);
+    }
+}
+
+// Queues the task for the pool, starting a pool thread while fewer than the limit are alive.
+void SubmitQueryTask(CommandRunner& runner, TaskPtr task) {
+    {
+        // Cancellable by id from its arrival, also while it waits for a pool thread.
+        const std::lock_guard<std::mutex> guard(runner.runLock);
+        runner.runningTasks[task->id] = task;
+    }
+    bool startWorker = false;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        runner.queryQueue.push_back(task);
+        if (runner.queryWorkers < std::max<std::size_t>(runner.queryWorkerLimit, 1)) {
+            ++runner.queryWorkers;
+            startWorker = true;
+        }
+    }
+    if (!startWorker || StartDetached(runner, [&runner] { QueryWorker(runner); }))
+        return;
+    // Threads already alive serve the queue; with none, nothing ever would.
+    std::deque<TaskPtr> stranded;
+    {
+        const std::lock_guard<std::mutex> guard(runner.queueLock);
+        if (--runner.queryWorkers == 0)
+            stranded.swap(runner.queryQueue);
+    }
+    for (const TaskPtr& waiting : stranded) {
+        ForgetRunningEntry(runner, waiting);
+        PostRunResult(runner, *waiting, -1, kThreadFailedText);
+    }
 }
 
 // The control worker: takes queueLock, then (released) runLock; never both.
@@ -150,6 +225,10 @@ void ControlWorker(CommandRunner& runner) {
 
 }  // namespace
 
+std::size_t QueryPoolSize(unsigned usableCores) {
+    return std::min<std::size_t>(std::max(2u, usableCores), 8);
+}
+
 std::shared_ptr<detail::RunTask> ParseRunRequest(std::u16string_view message) {
     auto task = std::make_shared<RunTask>();
     task->id = JsonStringField(message, u"id");
@@ -161,18 +240,13 @@ std::shared_ptr<detail::RunTask> ParseRunRequest(std::u16string_view message) {
     return task;
 }
 
-void PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
+bool PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
                    std::u16string_view output) {
     if (task.resultPosted.exchange(true))
-        return;
-    auto result = std::make_unique<RunResult>();
-    result->id = task.id;
-    result->output.assign(output);
-    result->code = code;
-    result->canceled = code == -2;
-    result->timeout = code == -3;
+        return false;
     if (runner.platform.postResult)
-        runner.platform.postResult(task.window, std::move(result));
+        runner.platform.postResult(task.window, ResultOf(task, code, output));
+    return true;
 }
 
 bool StartControlWorker(CommandRunner& runner) {
@@ -195,19 +269,7 @@ void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task)
         return;
     }
     if (task->queryLane) {
-        {
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            runner.runningTasks[task->id] = task;
-        }
-        if (StartDetached(runner, [&runner, task] { QueryThread(runner, task); }))
-            return;
-        {
-            const std::lock_guard<std::mutex> guard(runner.runLock);
-            const auto entry = runner.runningTasks.find(task->id);
-            if (entry != runner.runningTasks.end() && entry->second == task)
-                runner.runningTasks.erase(entry);
-        }
-        PostRunResult(runner, *task, -1, kThreadFailedText);
+        SubmitQueryTask(runner, std::move(task));
         return;
     }
     // A worker that could not start before gets another chance with each control request.
@@ -250,9 +312,15 @@ void CancelRun(CommandRunner& runner, std::u16string_view id) {
 
 void AbortAllRuns(CommandRunner& runner) {
     std::deque<TaskPtr> queued;
+    std::deque<TaskPtr> queuedQueries;
     {
         const std::lock_guard<std::mutex> guard(runner.queueLock);
         queued.swap(runner.controlQueue);
+        queuedQueries.swap(runner.queryQueue);
+    }
+    for (const TaskPtr& task : queuedQueries) {
+        ForgetRunningEntry(runner, task);
+        queued.push_back(task);
     }
     for (const TaskPtr& task : queued) {
         task->abortRequested.store(true);

@@ -1,6 +1,6 @@
 #pragma once
 // The command runner: the page's "run" requests executed off the user-interface thread, one at a
-// time in arrival order on the control lane or each on a thread of its own on the query lane,
+// time in arrival order on the control lane or side by side on a bounded pool of query threads,
 // with cancels, time-outs and the close sequence, so that every request gets exactly one result.
 //
 // Portable: plain threads, mutexes and condition variables. How a task executes (the in-process
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,10 @@ inline constexpr std::u16string_view kStartFailedText = u"启动失败：同目�
 inline constexpr std::u16string_view kThreadFailedText = u"无法启动执行线程，命令未执行";
 
 inline constexpr std::uint32_t kMaxRunTimeoutMs = 86400000;
+
+// Query requests run on at most this many threads at once: one per core the process may use,
+// at least two and at most eight, so that a burst of requests cannot start a thread each.
+std::size_t QueryPoolSize(unsigned usableCores);
 
 namespace detail {
 
@@ -64,13 +69,15 @@ struct RunOutcome {
 
 }  // namespace detail
 
-// The one result of a task, as it travels to the user-interface thread.
+// The one result of a task, as it travels to the user-interface thread; or, marked late, what a
+// command that was already answered as cancelled or timed out really gave when it ended.
 struct RunResult {
     std::u16string id;
     std::u16string output;
     std::int32_t code = 0;
     bool canceled = false;  // code is -2
     bool timeout = false;   // code is -3
+    bool late = false;
 };
 
 struct RunnerPlatform {
@@ -95,10 +102,17 @@ struct CommandRunner {
     // Set by the close sequence; from then on new requests are answered at once.
     std::atomic<bool> stopping{false};
 
-    std::mutex queueLock;  // guards controlQueue and workerStop
+    std::mutex queueLock;  // guards controlQueue, workerStop, queryQueue and queryWorkers
     std::condition_variable queueSignal;
     std::deque<std::shared_ptr<detail::RunTask>> controlQueue;
     bool workerStop = false;
+
+    // Query requests waiting for a pool thread, and the pool threads alive. A pool thread ends
+    // when it finds the queue empty, so an idle runner keeps none.
+    std::deque<std::shared_ptr<detail::RunTask>> queryQueue;
+    std::size_t queryWorkers = 0;
+    // Set before the first request; the default suits the machine the program runs on.
+    std::size_t queryWorkerLimit = QueryPoolSize(std::thread::hardware_concurrency());
 
     // User-interface thread only.
     std::thread worker;
@@ -106,6 +120,8 @@ struct CommandRunner {
 
     std::mutex runLock;  // guards runningTasks and currentControl
     std::condition_variable controlDone;
+    // Query requests from their arrival (queued for a pool thread or running), and the control
+    // request while it runs; one entry per id.
     std::map<std::u16string, std::shared_ptr<detail::RunTask>> runningTasks;
     std::shared_ptr<detail::RunTask> currentControl;
 };
@@ -120,8 +136,9 @@ void SubmitRunTask(CommandRunner& runner, std::shared_ptr<detail::RunTask> task)
 // User-interface thread: cancels a queued or running request; an unknown id gets no answer.
 void CancelRun(CommandRunner& runner, std::u16string_view id);
 
-// Posts the task's one result; every later call for the task does nothing. Any thread.
-void PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
+// Posts the task's one result; every later call for the task does nothing and returns false.
+// Any thread.
+bool PostRunResult(CommandRunner& runner, detail::RunTask& task, std::int32_t code,
                    std::u16string_view output);
 
 // User-interface thread: starts the control-lane thread; false when it could not start (the
@@ -133,8 +150,9 @@ bool StartControlWorker(CommandRunner& runner);
 void StopControlWorker(CommandRunner& runner,
                        std::chrono::milliseconds stopWait = std::chrono::milliseconds(500));
 
-// User-interface thread, stopping already set: queued requests are answered as closing, running
-// ones are aborted (a child process is ended; an in-process command runs to its end).
+// User-interface thread, stopping already set: queued requests of both lanes are answered as
+// closing, running ones are aborted (a child process is ended; an in-process command runs to its
+// end).
 void AbortAllRuns(CommandRunner& runner);
 
 // Starts the detached close waiter: it waits up to timeout for a running control command, then

@@ -11,7 +11,7 @@
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/json_text.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "host/host_messages.h"
 #include "host/host_seams_win.h"
 
@@ -163,8 +163,25 @@ void HandleRunRequest(HostApp& app, std::u16string_view message) {
 
 // ---- The main window's calls into the runner. ----
 
+namespace {
+
+// The cores this process may run on; 0 when the system does not say.
+unsigned UsableCores() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 0;
+    unsigned cores = 0;
+    for (; process != 0; process &= process - 1)
+        ++cores;
+    return cores;
+}
+
+}  // namespace
+
 void StartControlWorker(HostApp& app) {
     app.runner.platform = WindowRunnerPlatform(app.config.commandHandler);
+    app.runner.queryWorkerLimit = QueryPoolSize(UsableCores());
     StartControlWorker(app.runner);
 }
 
@@ -193,7 +210,8 @@ void DeliverRunResult(HostApp* app, LPARAM record) {
     if (app == nullptr || !result || !app->webView || app->window == nullptr)
         return;
     const std::wstring json =
-        Glimtak::ToWide(RunResultJson(result->id, result->code, result->output));
+        Glimtak::ToWide(result->late ? LateRunResultJson(result->id, result->code, result->output)
+                                     : RunResultJson(result->id, result->code, result->output));
     PostJsonToPage(*app, json.c_str());
 }
 

@@ -2,34 +2,6 @@
 
 namespace WebView2ToolHost {
 
-std::u16string EscapeJsonText(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (const char16_t unit : text) {
-        switch (unit) {
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'\\':
-                out += u"\\\\";
-                break;
-            case u'\t':
-                out += u"\\t";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            default:
-                out.push_back(unit < 0x20 ? u' ' : unit);
-                break;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 std::u16string Quoted(std::u16string_view text) {
@@ -64,6 +36,12 @@ std::u16string RunResultJson(std::u16string_view id, std::int32_t code,
         json += u",\"timeout\":true";
     json += u'}';
     return json;
+}
+
+std::u16string LateRunResultJson(std::u16string_view id, std::int32_t code,
+                                 std::u16string_view output) {
+    return u"{\"type\":\"event\",\"event\":\"lateResult\",\"id\":" + Quoted(id) + u",\"code\":" +
+           DecimalText(code) + u",\"out\":" + Quoted(output) + u"}";
 }
 
 std::u16string DropMessageJson(const std::vector<std::u16string>& paths) {

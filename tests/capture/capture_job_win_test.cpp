@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_hooks_win.h"
 #include "common/scoped_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
@@ -24,7 +25,6 @@
 #include "engine/engine_paths.h"
 #include "engine/hotkey_settings.h"
 #include "engine/settings_store.h"
-#include "host/host_hooks.h"
 #include "engine/preview_size.h"
 #include "engine/run_ui_command.h"
 #include "imaging/region_overlay.h"

@@ -2,8 +2,8 @@
 
 #include <shellapi.h>
 
+#include "common/host_hooks_win.h"
 #include "engine/run_ui_command.h"
-#include "host/host_hooks.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "engine/native_companion.h"
 #include "engine/run_ui_command.h"
 #include "tests/capture/companion_support_win.h"

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "engine/countdown.h"
-#include "host/host_hooks.h"
+#include "common/host_hooks_win.h"
 #include "tests/support/test_window_win.h"
 
 namespace Glimtak {

@@ -7,25 +7,8 @@
 namespace Glimtak {
 namespace {
 
-TEST(JsonEscape, EscapesOnlyWhatJsonNeeds) {
-    const struct {
-        std::u16string text;
-        std::u16string expected;
-    } cases[] = {
-        {u"tab\t", u"tab\\t"},
-        {u"a\nb\rc", u"a\\nb\\rc"},
-        {u"say \"hi\"", u"say \\\"hi\\\""},
-        {u"C:\\dir", u"C:\\\\dir"},
-        {u"\x1F", u"\\u001F"},
-        {std::u16string(1, u'\0') + u"\x01\x08\x0C", u"\\u0000\\u0001\\u0008\\u000C"},
-        {u"a/b\x7F", u"a/b\x7F"},
-        {u"截图", u"截图"},
-        {std::u16string(1, char16_t(0xD800)) + u"x" + std::u16string(1, char16_t(0xDFFF)),
-         std::u16string(1, char16_t(0xD800)) + u"x" + std::u16string(1, char16_t(0xDFFF))},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(JsonEscape(c.text), c.expected);
-    EXPECT_EQ(JsonQuote(u"a\"b"), u"\"a\\\"b\"");
+TEST(JsonQuote, QuotesTheEscapedText) {
+    EXPECT_EQ(JsonQuote(u"a\"b\x01"), u"\"a\\\"b\\u0001\"");
     EXPECT_EQ(JsonQuoteUtf8("bad \xFF byte"), u"\"bad \xFFFD byte\"");
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/utf_text.h"
 #include "engine/engine_paths.h"
@@ -185,6 +190,62 @@ TEST(RunUiCommand, ShutdownAnswersOkAndLeavesCommandsWorking) {
     const Reply reply = RunCommand(u"--ui shutdown --anything");
     EXPECT_EQ(reply.code, 0);
     EXPECT_EQ(reply.text, u"{\"ok\":true}");
+    EXPECT_EQ(RunCommand(u"--ui state").code, 0);
+}
+
+// A command that holds the engine lock, as a capture does for its whole run.
+class RunningCommand {
+public:
+    RunningCommand() : lock_(Engine().engineLock) {}
+    void End() { lock_.unlock(); }
+
+private:
+    std::unique_lock<std::timed_mutex> lock_;
+};
+
+TEST(RunUiCommand, ShutdownWaitsForTheCommandThatRuns) {
+    RunningCommand running;
+    std::atomic<bool> done{false};
+    std::thread shutdown([&done] {
+        EXPECT_EQ(RunCommand(u"--ui shutdown").text, u"{\"ok\":true}");
+        done.store(true);
+    });
+    // Plenty of time for a shutdown that ignored the running command to end.
+    for (int i = 0; i < 50 && !done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(done.load()) << "the shutdown ran beside a running command";
+    running.End();
+    shutdown.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(RunCommand(u"--ui state").code, 0);
+}
+
+void SetPreviewFile(const std::string& path) {
+    const std::lock_guard guard(Engine().imageLock);
+    Engine().previewFile = path;
+}
+
+std::string PreviewFile() {
+    const std::lock_guard guard(Engine().imageLock);
+    return Engine().previewFile;
+}
+
+// The host's close: the engine is shut down once no command runs; a command that does not end
+// only costs the close a bounded wait, and is not pulled out from under.
+TEST(ShutdownEngineWhenIdle, ShutsDownUnderTheLockOrGivesUpInTime) {
+    SetPreviewFile("kept.png");
+    {
+        RunningCommand running;
+        auto closing = std::async(std::launch::async, [] {
+            return ShutdownEngineWhenIdle(std::chrono::milliseconds(100));
+        });
+        ASSERT_EQ(closing.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "the close hung on a running command";
+        EXPECT_FALSE(closing.get());
+        EXPECT_EQ(PreviewFile(), "kept.png");
+    }
+    EXPECT_TRUE(ShutdownEngineWhenIdle(std::chrono::milliseconds(100)));
+    EXPECT_EQ(PreviewFile(), "");
     EXPECT_EQ(RunCommand(u"--ui state").code, 0);
 }
 

@@ -1,7 +1,8 @@
 // Feeds arbitrary texts to the bridge's three member readers. The first byte picks the key's
 // length in units; the rest is read as UTF-16 units, the key first. Also checks that every text
-// written with EscapeJsonText reads back as itself (control units other than tab, line feed and
-// carriage return as spaces).
+// written with the one JSON escaper reads back as itself: exactly with the engine's control-unit
+// rule, and with control units other than tab, line feed and carriage return as spaces with the
+// host's.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/json_escape.h"
 #include "host/bridge/json_fields.h"
-#include "host/bridge/json_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
@@ -32,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char16_t& unit : expected)
         if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r')
             unit = u' ';
-    const std::u16string written = u"{\"k\":\"" + WebView2ToolHost::EscapeJsonText(text) + u"\"}";
-    if (WebView2ToolHost::JsonStringField(written, u"k") != expected)
+    const std::u16string spaced =
+        u"{\"k\":\"" + Glimtak::JsonEscape(text, Glimtak::JsonControlUnits::kSpace) + u"\"}";
+    if (WebView2ToolHost::JsonStringField(spaced, u"k") != expected)
+        std::abort();
+    const std::u16string escaped = u"{\"k\":\"" + Glimtak::JsonEscape(text) + u"\"}";
+    if (WebView2ToolHost::JsonStringField(escaped, u"k") != text)
         std::abort();
     return 0;
 }

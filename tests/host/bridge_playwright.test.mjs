@@ -124,6 +124,81 @@ test('a capture, a cancelled queued request, an unknown cancel and a time-out', 
   });
 });
 
+function windowsPath(linuxPath) {
+  return 'Z:' + linuxPath.replaceAll('/', '\\');
+}
+
+function linuxPath(windowsPathText) {
+  return windowsPathText.replace(/^Z:/i, '').replaceAll('\\', '/');
+}
+
+// Width and height from a PNG file's header, or null when it is not a PNG.
+function pngSize(file) {
+  const bytes = fs.readFileSync(file);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  if (bytes.length < 24 || !bytes.subarray(0, 8).equals(signature) || bytes.toString('ascii', 12, 16) !== 'IHDR')
+    return null;
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+test('a save answered as timed out still writes its file, and the page hears the path', async () => {
+  const folder = path.join(build, 'bridge_late_saves');
+  fs.rmSync(folder, { recursive: true, force: true });
+  await withTool('BridgeLateSave', [], async ({ page }) => {
+    await listen(page);
+    await send(page, run('cap', '--ui capture --mode 0 --delay 0'));
+    const capture = await waitForResult(page, 'cap');
+    assert.equal(capture.code, 0, capture.out);
+    const { width, height } = JSON.parse(capture.out).image;
+
+    // As the page's own save would ask, with a time-out far shorter than any save takes: the
+    // page is answered at once, the engine writes the file anyway, and what it really gave
+    // follows as a late outcome.
+    await page.evaluate((args) => {
+      window.__late = null;
+      window.toolHost
+        .run(args, { timeoutMs: 1, onLate: (late) => (window.__late = late) })
+        .then((first) => (window.__first = first));
+    }, `--ui save --format 0 --dir "${windowsPath(folder)}"`);
+    await page.waitForFunction(() => window.__first, null, { timeout: 60000 });
+    assert.equal(await page.evaluate(() => window.__first.code), -3);
+    await page.waitForFunction(() => window.__late, null, { timeout: 60000 });
+    const late = await page.evaluate(() => window.__late);
+    assert.equal(late.code, 0, late.out);
+    const reply = JSON.parse(late.out);
+    assert.equal(reply.ok, true);
+    const saved = linuxPath(reply.path);
+    assert.ok(saved.startsWith(folder + '/'), reply.path);
+    assert.deepEqual(pngSize(saved), [width, height]);
+
+    // The host's side on the wire: the one result, then the late outcome as an event.
+    const host = (await received(page)).filter((m) => m && typeof m === 'object' && m.id === late.id);
+    assert.deepEqual(host.map((m) => [m.type, m.event, m.code]), [['result', undefined, -3], ['event', 'lateResult', 0]]);
+    assert.deepEqual(fs.readdirSync(folder), [path.basename(saved)]);
+  });
+});
+
+test('a shutdown sent beside a running capture waits for it; commands still work after it', async () => {
+  await withTool('BridgeShutdown', [], async ({ page }) => {
+    await listen(page);
+    await send(page, run('hold', '--ui capture --mode 0 --delay 3'));
+    // The countdown shows once the capture holds the engine.
+    await waitFor(() => {
+      const found = wine(path.join(build, 'window_probe.exe'), 'OrvaneSnapDelayWnd', 'state');
+      return found.status === 0 && /visible=1/.test(found.stdout);
+    }, 60000, 'the countdown');
+    // On the query lane nothing else holds it back: only the engine can.
+    await send(page, run('stop', '--ui shutdown', { lane: 'query' }));
+    const stop = await waitForResult(page, 'stop');
+    assert.deepEqual(stop, { type: 'result', id: 'stop', code: 0, out: '{"ok":true}' });
+    const order = (await received(page)).filter((m) => m && m.type === 'result' && ['hold', 'stop'].includes(m.id));
+    assert.deepEqual(order.map((m) => m.id), ['hold', 'stop'], 'the shutdown ran beside the capture');
+    assert.equal(order[0].code, 0, order[0].out);
+    await send(page, run('after', '--ui state'));
+    assert.equal((await waitForResult(page, 'after')).code, 0);
+  });
+});
+
 test('theme and border words recolour the frame; window words act on the window', async () => {
   const name = 'BridgeFrame';
   await withTool(name, [], async ({ page }) => {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/scoped_win.h"
 #include "host/bridge/clipboard_open_win.h"
@@ -108,20 +109,88 @@ TEST(OpenTarget, RefusesEmptyTargetsAndOtherSchemes) {
     EXPECT_FALSE(OpenTarget(nullptr, missing, false));
 }
 
-// The shell shows the folder in a window of its own, titled with the folder's name.
+// The shell's folder window, titled with the folder's name; null when none came within 30 s.
+HWND AwaitFolderWindow(const std::wstring& name) {
+    HWND shown = nullptr;
+    for (int i = 0; i < 600 && shown == nullptr; ++i, PumpMessagesFor(50))
+        shown = FindWindowW(L"ExplorerWClass", name.c_str());
+    return shown;
+}
+
+void CloseFolderWindow(HWND shown) {
+    PostMessageW(shown, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 200 && IsWindow(shown); ++i)
+        PumpMessagesFor(50);
+    EXPECT_FALSE(IsWindow(shown));
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TEST(OpenTarget, OpenPathOfAFolderShowsIt) {
     const std::wstring name = L"glimtak_open_path_folder";
     const std::wstring folder = GlimtakTest::BuildFolder() + L"\\" + name;
     CreateDirectoryW(folder.c_str(), nullptr);
     ASSERT_TRUE(OpenTarget(nullptr, folder, false));
-    HWND shown = nullptr;
-    for (int i = 0; i < 600 && shown == nullptr; ++i, PumpMessagesFor(50))
-        shown = FindWindowW(L"ExplorerWClass", name.c_str());
+    const HWND shown = AwaitFolderWindow(name);
     ASSERT_NE(shown, nullptr) << "the folder was not shown";
-    PostMessageW(shown, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 200 && IsWindow(shown); ++i)
-        PumpMessagesFor(50);
-    EXPECT_FALSE(IsWindow(shown));
+    CloseFolderWindow(shown);
+}
+
+// A page may name any file. A script or program is shown in its folder, never run: each of these
+// would write its marker file if anything ran it.
+TEST(OpenTarget, OpenPathOfAFileShowsItsFolderAndNeverRunsIt) {
+    const Glimtak::OleSession ole;  // as on the host's user-interface thread
+    const std::wstring name = L"glimtak_open_path_files";
+    const std::wstring folder = GlimtakTest::BuildFolder() + L"\\" + name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring marker = folder + L"\\ran.txt";
+    DeleteFileW(marker.c_str());
+    const std::string script =
+        "@echo ran> \"" + std::string(marker.begin(), marker.end()) + "\"\r\n";
+    const struct {
+        const wchar_t* file;
+        std::wstring asGiven;  // how the page names it
+    } cases[] = {
+        {L"run.bat", folder + L"\\run.bat"},
+        {L"run.cmd", folder + L"\\run.cmd"},
+        {L"run.bat", folder + L"\\..\\" + name + L"\\.\\run.bat"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring file = folder + L"\\" + c.file;
+        const Glimtak::ScopedFileHandle written(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                            nullptr));
+        ASSERT_TRUE(written);
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(written.Get(), script.data(), static_cast<DWORD>(script.size()),
+                              &done, nullptr));
+    }
+    for (const auto& c : cases) {
+        ASSERT_TRUE(OpenTarget(nullptr, c.asGiven, false)) << c.asGiven;
+        const HWND shown = AwaitFolderWindow(name);
+        // A script that was started writes its marker within moments; give it plenty.
+        for (int i = 0; i < 60 && !Exists(marker); ++i)
+            PumpMessagesFor(50);
+        EXPECT_FALSE(Exists(marker)) << c.asGiven << " was run";
+        DeleteFileW(marker.c_str());
+        ASSERT_NE(shown, nullptr) << "the folder of " << c.file << " was not shown";
+        CloseFolderWindow(shown);
+    }
+}
+
+// Only folders and files are shown: a web address or a missing item handed in as a path is not
+// given to the shell at all.
+TEST(OpenTarget, OpenPathRefusesWhatIsNeitherFolderNorFile) {
+    const std::wstring refused[] = {
+        L"https://example.com/",
+        L"mailto:someone@example.com",
+        L"notepad.exe",
+        GlimtakTest::BuildFolder() + L"\\no such folder\\file.bat",
+    };
+    for (const auto& target : refused)
+        EXPECT_FALSE(OpenTarget(nullptr, target, false)) << target;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +40,7 @@ protected:
         runner_.platform.postResult = [this](void* window, std::unique_ptr<RunResult> result) {
             const std::lock_guard<std::mutex> guard(lock_);
             EXPECT_EQ(window, &window_);
-            results_.push_back(*result);
+            (result->late ? lateResults_ : results_).push_back(*result);
             changed_.notify_all();
             return true;
         };
@@ -80,7 +81,15 @@ protected:
         {
             const std::lock_guard<std::mutex> guard(lock_);
             executed_.push_back(task.id);
+            maxRunning_ = std::max(maxRunning_, ++running_);
         }
+        const RunOutcome outcome = ExecuteScripted(task);
+        const std::lock_guard<std::mutex> guard(lock_);
+        --running_;
+        return outcome;
+    }
+
+    RunOutcome ExecuteScripted(RunTask& task) {
         const std::string args = Glimtak::Utf16ToUtf8(task.args);
         if (args.rfind("wait:", 0) == 0) {
             Gate& gate = GateNamed(args.substr(5));
@@ -109,11 +118,19 @@ protected:
         gate.changed.notify_all();
     }
 
-    // Waits until a command is held at the gate.
-    void AwaitHeld(const std::string& name) {
+    // Waits until count commands are held at the gate.
+    void AwaitHeld(const std::string& name, int count = 1) {
         Gate& gate = GateNamed(name);
         std::unique_lock<std::mutex> guard(gate.lock);
-        ASSERT_TRUE(gate.changed.wait_for(guard, 10s, [&gate] { return gate.waiting > 0; }));
+        ASSERT_TRUE(
+            gate.changed.wait_for(guard, 10s, [&gate, count] { return gate.waiting >= count; }));
+    }
+
+    // Whether more than count commands reach the gate within the wait.
+    bool MoreThanHeld(const std::string& name, int count, std::chrono::milliseconds wait) {
+        Gate& gate = GateNamed(name);
+        std::unique_lock<std::mutex> guard(gate.lock);
+        return gate.changed.wait_for(guard, wait, [&gate, count] { return gate.waiting > count; });
     }
 
     void Submit(const std::u16string& id, const std::u16string& args, bool query = false,
@@ -175,9 +192,12 @@ protected:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<RunResult> results_;
+    std::vector<RunResult> lateResults_;  // what commands answered otherwise really gave
     std::vector<std::u16string> executed_;
     std::map<std::string, std::unique_ptr<Gate>> gates_;
     std::atomic<int> liveThreads_{0};
+    int running_ = 0;  // commands inside the executor now, and the most at any time
+    int maxRunning_ = 0;
     std::deque<bool> startOutcomes_;  // the seam: scripted outcomes of the next thread starts
 };
 
@@ -296,6 +316,43 @@ TEST_F(RunnerFixture, ATimeOutAnswersOnceWhileTheCommandRunsToItsEnd) {
     EXPECT_EQ(counts.at(u"slow"), 1);
 }
 
+// A command answered as cancelled or timed out still runs to its end (a save writes its file);
+// what it really gave follows its one result as a late outcome. One that never ran, or was
+// answered with its own result, has none.
+TEST_F(RunnerFixture, ACommandAnsweredOtherwiseReportsWhatItReallyGaveWhenItEnds) {
+    Submit(u"timed", u"wait:timed", true, 1);
+    Submit(u"cancelled", u"wait:cancelled", true);
+    Submit(u"plain", u"abc", true);
+    Submit(u"held", u"wait:held");
+    Submit(u"unrun", u"never");
+    AwaitHeld("cancelled");
+    AwaitHeld("held");
+    CancelRun(runner_, u"cancelled");
+    CancelRun(runner_, u"unrun");
+    EXPECT_EQ(AwaitResult(u"timed").code, -3);
+    EXPECT_EQ(AwaitResult(u"cancelled").code, -2);
+    EXPECT_EQ(AwaitResult(u"plain").code, 3);
+    EXPECT_EQ(AwaitResult(u"unrun").code, -2);
+    Open("timed");
+    Open("cancelled");
+    Open("held");
+    AwaitResult(u"held");
+    const auto counts = SettleAndCount();
+    for (const auto& entry : counts)
+        EXPECT_EQ(entry.second, 1) << Glimtak::Utf16ToUtf8(entry.first);
+    const std::lock_guard<std::mutex> guard(lock_);
+    ASSERT_EQ(lateResults_.size(), 2u);
+    for (const RunResult& late : lateResults_) {
+        const std::u16string args = late.id == u"timed" ? u"wait:timed" : u"wait:cancelled";
+        EXPECT_EQ(late.code, static_cast<std::int32_t>(args.size()))
+            << Glimtak::Utf16ToUtf8(late.id);
+        EXPECT_EQ(late.output, u"out:" + args);
+        EXPECT_FALSE(late.canceled);
+        EXPECT_FALSE(late.timeout);
+    }
+    EXPECT_NE(lateResults_[0].id, lateResults_[1].id);
+}
+
 TEST_F(RunnerFixture, TheTimeOutCountsFromTheStartOfExecution) {
     Submit(u"first", u"wait:first");
     AwaitHeld("first");
@@ -332,6 +389,13 @@ TEST_F(RunnerFixture, ClosingAnswersQueuedRequestsAndAbortsTheRunningOne) {
     EXPECT_EQ(AwaitResult(u"running").code, -2);
     const auto counts = SettleAndCount();
     EXPECT_TRUE(waited.load());
+    {
+        // The command that the close aborted ran to its end: what it gave follows.
+        const std::lock_guard<std::mutex> guard(lock_);
+        ASSERT_EQ(lateResults_.size(), 1u);
+        EXPECT_EQ(lateResults_[0].id, u"running");
+        EXPECT_EQ(lateResults_[0].output, u"out:wait:running");
+    }
     EXPECT_FALSE(WasExecuted(u"q1"));
     EXPECT_FALSE(WasExecuted(u"late"));
     for (const auto& entry : counts)
@@ -370,6 +434,87 @@ TEST_F(RunnerFixture, QueryRequestsRunSideBySideAndCancelReachesTheLastOfOneId) 
     EXPECT_EQ(same[1].output, u"out:wait:one");
     const std::lock_guard<std::mutex> guard(runner_.runLock);
     EXPECT_TRUE(runner_.runningTasks.empty());
+}
+
+TEST(QueryPool, OneThreadPerUsableCoreWithinTwoAndEight) {
+    const struct {
+        unsigned cores;
+        std::size_t threads;
+    } cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {8, 8}, {9, 8}, {64, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QueryPoolSize(c.cores), c.threads) << c.cores;
+}
+
+TEST_F(RunnerFixture, ManyMoreQueryRequestsThanPoolThreadsEachGetExactlyOneResult) {
+    constexpr int kPool = 3;
+    constexpr int kRequests = 40;
+    runner_.queryWorkerLimit = kPool;
+    for (int i = 0; i < kRequests; ++i)
+        Submit(u"q" + Glimtak::Utf8ToUtf16(std::to_string(i)), u"wait:pool", true);
+    AwaitHeld("pool", kPool);
+    {
+        // Every pool thread is held, so the rest wait unstarted.
+        const std::lock_guard<std::mutex> guard(runner_.queueLock);
+        EXPECT_EQ(runner_.queryQueue.size(), static_cast<std::size_t>(kRequests - kPool));
+        EXPECT_EQ(runner_.queryWorkers, static_cast<std::size_t>(kPool));
+    }
+    EXPECT_FALSE(MoreThanHeld("pool", kPool, 300ms)) << "more query commands ran than the pool has";
+    // A queued one is cancelled at once and never runs.
+    CancelRun(runner_, u"q39");
+    EXPECT_EQ(AwaitResult(u"q39").code, -2);
+    Open("pool");
+    for (int i = 0; i < kRequests; ++i)
+        AwaitResult(u"q" + Glimtak::Utf8ToUtf16(std::to_string(i)));
+    const auto counts = SettleAndCount();
+    EXPECT_EQ(counts.size(), static_cast<std::size_t>(kRequests));
+    for (const auto& entry : counts)
+        EXPECT_EQ(entry.second, 1) << Glimtak::Utf16ToUtf8(entry.first);
+    EXPECT_FALSE(WasExecuted(u"q39"));
+    const std::lock_guard<std::mutex> guard(lock_);
+    EXPECT_LE(maxRunning_, kPool);
+    EXPECT_EQ(executed_.size(), static_cast<std::size_t>(kRequests - 1));
+}
+
+TEST_F(RunnerFixture, AQueuedQueryRequestTimesOutOnlyOnceItRuns) {
+    runner_.queryWorkerLimit = 1;
+    Submit(u"first", u"wait:first", true);
+    AwaitHeld("first");
+    Submit(u"timed", u"wait:timed", true, 50);
+    // Waiting for the pool thread does not count against its time-out.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ResultsFor(u"timed").empty());
+    Open("first");
+    AwaitHeld("timed");
+    const RunResult timedOut = AwaitResult(u"timed");
+    EXPECT_EQ(timedOut.code, -3);
+    EXPECT_TRUE(timedOut.timeout);
+    Open("timed");
+    const auto counts = SettleAndCount();
+    EXPECT_EQ(counts.at(u"first"), 1);
+    EXPECT_EQ(counts.at(u"timed"), 1);
+}
+
+TEST_F(RunnerFixture, ClosingAnswersQueuedQueryRequestsWithoutRunningThem) {
+    runner_.queryWorkerLimit = 1;
+    Submit(u"running", u"wait:running", true);
+    AwaitHeld("running");
+    Submit(u"q1", u"a", true);
+    Submit(u"q2", u"b", true);
+    runner_.stopping.store(true);
+    AbortAllRuns(runner_);
+    for (const char16_t* id : {u"q1", u"q2"})
+        EXPECT_EQ(AwaitResult(id).code, -4);
+    {
+        const std::lock_guard<std::mutex> guard(runner_.runLock);
+        EXPECT_EQ(runner_.runningTasks.size(), 1u) << "only the running request is left";
+    }
+    Open("running");
+    EXPECT_EQ(AwaitResult(u"running").code, -2);
+    const auto counts = SettleAndCount();
+    EXPECT_FALSE(WasExecuted(u"q1"));
+    EXPECT_FALSE(WasExecuted(u"q2"));
+    for (const auto& entry : counts)
+        EXPECT_EQ(entry.second, 1) << Glimtak::Utf16ToUtf8(entry.first);
 }
 
 TEST_F(RunnerFixture, AThreadThatCannotStartStillGivesExactlyOneResult) {

@@ -10,7 +10,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { waitFor } from '../support/wait.mjs';
+import { sleep, waitFor, waitForNoWindow, waitForWindow } from '../support/wait.mjs';
 import { build, root, wine, withTool } from '../support/glimtak_session.mjs';
 
 const SECRET = 'SECRET-OUTSIDE-THE-MAPPED-FOLDER';
@@ -252,6 +252,47 @@ test('clipboard, open, window preferences and the picker each answer', async () 
     }
     assert.deepEqual(cancelled, { type: 'pick', id: 'k1', cancel: true, path: '', paths: [] });
   });
+});
+
+// Closes the shell's folder window that openPath showed, and waits until it is gone.
+async function closeFolderWindow(name) {
+  const closed = wine(path.join(build, 'window_probe.exe'), 'ExplorerWClass', 'post', '16');
+  assert.equal(closed.status, 0, `no folder window to close: ${closed.stderr}`);
+  await waitForNoWindow(`^${name}$`, 30000);
+}
+
+test('openPath opens folders and shows files in their folder, never running one', async () => {
+  const name = 'glimtak_page_open_path';
+  const folder = path.join(build, name);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  const marker = path.join(folder, 'ran.txt');
+  // Each would write the marker if anything ran it.
+  for (const script of ['run.bat', 'run.cmd']) {
+    fs.writeFileSync(path.join(folder, script), `@echo ran> "${windowsPath(marker)}"\r\n`);
+  }
+  await withTool('PageOpenPath', [], async ({ page }) => {
+    await listen(page);
+    for (const [i, script] of ['run.bat', 'run.cmd'].entries()) {
+      await send(page, { type: 'openPath', id: `f${i}`, path: windowsPath(path.join(folder, script)) });
+      assert.deepEqual(await reply(page, 'action', `f${i}`), { type: 'action', id: `f${i}`, ok: true });
+      // Its folder is shown, and a script started by mistake writes its marker well within the
+      // time given after that (or instead of it).
+      const shown = await waitForWindow(`^${name}$`, 60000).catch(() => null);
+      await sleep(3000);
+      assert.equal(fs.existsSync(marker), false, `${script} was run`);
+      assert.ok(shown, `the folder of ${script} was not shown`);
+      await closeFolderWindow(name);
+    }
+    await send(page, { type: 'openPath', id: 'd1', path: windowsPath(folder) });
+    assert.deepEqual(await reply(page, 'action', 'd1'), { type: 'action', id: 'd1', ok: true });
+    await waitForWindow(`^${name}$`, 60000);
+    await closeFolderWindow(name);
+    // A web address is not a path: nothing is handed to the shell.
+    await send(page, { type: 'openPath', id: 'u1', path: 'https://example.com/' });
+    assert.deepEqual(await reply(page, 'action', 'u1'), { type: 'action', id: 'u1', ok: false });
+  });
+  assert.equal(fs.existsSync(marker), false);
 });
 
 test("the engine's preview folder, mapped by the page, shows preview.png", async () => {

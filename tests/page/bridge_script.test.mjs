@@ -247,6 +247,55 @@ describe('replies and host messages', { concurrency: true }, () => {
   });
 });
 
+describe('late outcomes', { concurrency: true }, () => {
+  test('a run answered as timed out or cancelled tells onLate what its command really gave, once', async () => {
+    await withPage({ beforeNavigate: stillClock }, async (page) => {
+      await page.evaluate(() => {
+        window.__late = [];
+        window.__events = [];
+        window.__results = {};
+        window.toolHost.onEvent((message) => window.__events.push(message.event));
+        const run = (name, opts) =>
+          window.toolHost
+            .run('--ui save', { ...opts, onLate: (late) => window.__late.push([name, late.code, late.out]) })
+            .then((value) => (window.__results[name] = value.code));
+        run('clientTimeout', { timeoutMs: 100 });
+        run('hostTimeout', {});
+        run('cancelled', {});
+        run('answered', {});
+        window.toolHost.run('--ui save', { timeoutMs: 100 }).then((value) => (window.__results.unasked = value.code));
+      });
+      const [clientTimeout, hostTimeout, cancelled, answered, unasked] = await requests(page);
+      await page.clock.runFor(100);
+      await deliver(page, { type: 'result', id: hostTimeout.id, code: -3, out: '执行超时', timeout: true });
+      await deliver(page, { type: 'result', id: cancelled.id, code: -2, out: '已取消', canceled: true });
+      await deliver(page, { type: 'result', id: answered.id, code: 0, out: '{"ok":true}' });
+      await page.waitForFunction(() => Object.keys(window.__results).length === 5);
+      assert.deepEqual(await page.evaluate(() => window.__results),
+        { clientTimeout: -3, hostTimeout: -3, cancelled: -2, answered: 0, unasked: -3 });
+
+      // The command's own result after a time-out on this side; the host's late outcome after its
+      // own time-out or a cancel. A request answered with its own result, or one that did not
+      // ask, hears nothing more; a second outcome for one id is not passed on.
+      const late = (id, code, out) => ({ type: 'event', event: 'lateResult', id, code, out });
+      await deliver(page, { type: 'result', id: clientTimeout.id, code: 0, out: '{"ok":true,"path":"A"}' });
+      await deliver(page, late(hostTimeout.id, 0, '{"ok":true,"path":"B"}'));
+      await deliver(page, late(cancelled.id, 3, '{"ok":false,"message":"保存失败"}'));
+      await deliver(page, late(answered.id, 0, 'again'));
+      await deliver(page, { type: 'result', id: unasked.id, code: 0, out: 'dropped' });
+      await deliver(page, late(hostTimeout.id, 0, 'twice'));
+      await page.waitForFunction(() => window.__late.length >= 3);
+      assert.deepEqual(await page.evaluate(() => window.__late), [
+        ['clientTimeout', 0, '{"ok":true,"path":"A"}'],
+        ['hostTimeout', 0, '{"ok":true,"path":"B"}'],
+        ['cancelled', 3, '{"ok":false,"message":"保存失败"}'],
+      ]);
+      // Late outcomes are host events too.
+      assert.deepEqual(await page.evaluate(() => window.__events), ['lateResult', 'lateResult', 'lateResult', 'lateResult']);
+    });
+  });
+});
+
 describe('installation', { concurrency: true }, () => {
   test('injected and loaded from app.js, the bridge installs once; from either alone it works', async () => {
     // Runs after the injected bridge (when there is one) and before the page's script tag.

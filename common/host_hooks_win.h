@@ -1,6 +1,7 @@
 #pragma once
-// Process-wide hooks between the host and the engine. The host writes the window and the sink
-// on its user-interface thread; engine threads read them, hence atomics.
+// Process-wide hooks between the host and the engine, below both so that neither includes the
+// other. The host writes the window and the sink on its user-interface thread; engine threads
+// read them, hence atomics.
 
 #include <windows.h>
 
@@ -16,9 +17,6 @@ extern std::atomic<HWND> HostMainWindow;
 using PageEventSinkFunction = bool (*)(void* context, const wchar_t* json);
 extern std::atomic<PageEventSinkFunction> PageEventSinkHook;
 extern std::atomic<void*> PageEventSinkContext;
-
-// The host's sink: copies the text and posts it to the main window as WM_HOST_POST_JSON.
-bool PageEventSink(void* context, const wchar_t* json);
 
 // The engine's shut-down function; the engine sets it on first use, the host calls it once
 // while closing (on the close waiter's thread).
