@@ -2,6 +2,7 @@
 
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
+#include "imaging/annotation_payload.h"
 
 namespace Glimtak {
 
@@ -20,8 +21,7 @@ std::u16string StatePayload(EngineState& state) {
     settingsMembers.Integer("quality", settings.quality);
     settingsMembers.Utf8String("saveDir", settings.saveDir);
     settingsMembers.Utf8String("template", settings.nameTemplate);
-    settingsMembers.Utf8String("effectiveDir",
-                               settings.saveDir.empty() ? DefaultSaveDir() : settings.saveDir);
+    settingsMembers.Utf8String("effectiveDir", EffectiveSaveDir(settings.saveDir));
 
     const ImageSummary image = CurrentImageSummary(state);
     std::string previewDir;
@@ -38,9 +38,15 @@ std::u16string StatePayload(EngineState& state) {
     imageMembers.Utf8String("previewDir", previewDir);
     imageMembers.Raw("previewFile", u"\"preview.png\"");
 
+    // The page bounds what the user draws by what a save draws.
+    JsonMembers limitMembers;
+    limitMembers.Integer("shapes", kMaxShapes);
+    limitMembers.Integer("textUnits", kMaxTextUnits);
+
     JsonMembers payload;
     payload.Raw("settings", u"{" + settingsMembers.Text() + u"}");
     payload.Raw("image", u"{" + imageMembers.Text() + u"}");
+    payload.Raw("limits", u"{" + limitMembers.Text() + u"}");
     return payload.Text();
 }
 

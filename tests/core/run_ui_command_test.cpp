@@ -70,7 +70,8 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            JsonQuoteUtf8(saveDir) + u",\"template\":" + JsonQuoteUtf8(nameTemplate) +
            u",\"effectiveDir\":" + JsonQuoteUtf8(effective) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
-           JsonQuoteUtf8(PreviewFolder()) + u",\"previewFile\":\"preview.png\"}}";
+           JsonQuoteUtf8(PreviewFolder()) +
+           u",\"previewFile\":\"preview.png\"},\"limits\":{\"shapes\":4096,\"textUnits\":256}}";
 }
 
 TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {
@@ -190,7 +191,7 @@ TEST(RunUiCommand, StateBeforeACaptureReportsNoImage) {
     const Reply reply = RunCommand(u"--ui state");
     EXPECT_EQ(reply.code, 0);
     EXPECT_NE(reply.text.find(u"\"has\":false,\"width\":0,\"height\":0"), std::u16string::npos);
-    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\"}}"), std::u16string::npos);
+    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\"}"), std::u16string::npos);
 }
 
 }  // namespace
