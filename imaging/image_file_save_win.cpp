@@ -85,12 +85,27 @@ private:
 };
 
 // Whether a file of that name could be made here now, without leaving one: a name that the file
-// system refuses fails before anything is encoded.
+// system refuses fails before anything is encoded. Some file systems cut a name too long for
+// them instead (Wine on Linux keeps the first 255 bytes), so the name the file got is compared
+// with the name asked for.
 DWORD ProbeName(const std::wstring& path) {
     const ScopedFileHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
                                              nullptr));
-    return probe.IsValid() ? ERROR_SUCCESS : GetLastError();
+    if (!probe.IsValid())
+        return GetLastError();
+    std::wstring actual(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(probe.Get(), actual.data(),
+                                                   static_cast<DWORD>(actual.size()), 0);
+    if (length == 0 || length >= actual.size())
+        return ERROR_SUCCESS;
+    actual.resize(length);
+    const std::wstring asked = path.substr(path.find_last_of(L"\\/") + 1);
+    const std::wstring got = actual.substr(actual.find_last_of(L"\\/") + 1);
+    const bool same =
+        CompareStringOrdinal(asked.c_str(), static_cast<int>(asked.size()), got.c_str(),
+                             static_cast<int>(got.size()), TRUE) == CSTR_EQUAL;
+    return same ? ERROR_SUCCESS : ERROR_FILENAME_EXCED_RANGE;
 }
 
 }  // namespace
