@@ -38,6 +38,10 @@ using Testing::DecodeImageFile;
 using Testing::PumpMessagesFor;
 using Testing::TestWindow;
 
+// What the page lets a user make: this many shapes, texts of this many UTF-16 units.
+constexpr int kPageShapes = 4096;
+constexpr int kPageTextUnits = 256;
+
 struct Reply {
     int code = -1;
     std::string text;  // UTF-8
@@ -219,7 +223,7 @@ TEST_F(SaveIntegrity, AllShapesUpToTheLimitAreDrawnAndOneMoreWritesNothing) {
     const auto gridX = [&](int x) { return x * at.grid.width / at.width; };
     const auto gridY = [&](int y) { return y * at.grid.height / at.height; };
     // Outlines in the top-left corner, then a mosaic over the pattern window.
-    std::vector<std::string> records(kMaxShapes - 1, "0,2,2,30,30,16728128,2,");
+    std::vector<std::string> records(kPageShapes - 1, "0,2,2,30,30,16728128,2,");
     records.push_back("3," + std::to_string(gridX(230)) + "," + std::to_string(gridY(230)) + "," +
                       std::to_string(gridX(490)) + "," + std::to_string(gridY(410)) + ",0,10,");
     const std::string shapes = ShapesOption(records);
@@ -273,7 +277,7 @@ TEST_F(SaveIntegrity, LongChineseTextsAreDrawnWhole) {
     const DecodedImage plain = DecodeImageFile(folder + "\\plain.png");
     ASSERT_TRUE(plain.ok);
 
-    for (const int characters : {60, kMaxTextUnits}) {
+    for (const int characters : {60, kPageTextUnits}) {
         SCOPED_TRACE(characters);
         std::string text;
         const char* pieces[] = {"截", "图", "工", "具", "测", "试", "文", "字"};
