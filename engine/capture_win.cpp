@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
 #include "engine/capture_commands.h"
 #include "engine/capture_options.h"
 #include "engine/countdown.h"
@@ -10,8 +12,6 @@
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
 #include "engine/thread_com_win.h"
-#include "common/utf_text.h"
-#include "common/wide_text_win.h"
 #include "imaging/image_encoder.h"
 #include "imaging/pixel_image_pool.h"
 #include "imaging/region_overlay.h"

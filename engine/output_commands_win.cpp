@@ -109,21 +109,15 @@ int CopyCommand(EngineState& state, const Tokens& tokens, char16_t* out, int cap
 }
 
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    // The full folder that saves write to, made as a save makes it.
     const std::string folder = EffectiveSaveDir(state.settings.saveDir);
-    // The same folder and creation as a save.
     if (SaveFolderProblem(folder.c_str()) == nullptr && CreateDirectoryChain(folder.c_str())) {
         const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
-        std::wstring fullFolder(32768, L'\0');
-        const DWORD length =
-            GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
-        fullFolder.resize(length > 0 && length < 32768 ? length : 0);
         // Only a folder is handed to the shell: a save directory that names a file, a program
         // say, must never be opened or run from here.
-        const DWORD attributes = GetFileAttributesW(fullFolder.c_str());
-        if (!fullFolder.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            ShellExecuteW(nullptr, L"open", fullFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        }
+        const DWORD attributes = GetFileAttributesW(wideFolder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            ShellExecuteW(nullptr, L"open", wideFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
     return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
 }

@@ -25,8 +25,8 @@ bool IsNameTaken(DWORD code) {
     return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
 }
 
-// The system's ways of saying a name is longer than its file system holds (Wine on Linux says
-// it for names past 255 bytes, fewer than 255 units in most scripts).
+// The system's ways of saying a name is longer than its file system holds. Some file systems cut
+// such a name instead of refusing it; ProbeName catches those.
 bool IsNameTooLong(DWORD code) {
     return code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_BUFFER_OVERFLOW;
 }
