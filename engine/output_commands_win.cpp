@@ -57,8 +57,8 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
     buffer[0] = 0;
     const int quality = request.format == 1 ? request.quality : 100;
     const ScopedThreadCom com;
-    if (!SaveNewImageFile(rendered, directory.c_str(), request.nameTemplate.c_str(),
-                          request.format, quality, path, message)) {
+    if (!SaveNewImageFile(rendered, directory.c_str(), request.nameTemplate.c_str(), request.format,
+                          quality, path, message)) {
         failure = MessageOr(buffer, "保存图片失败");
         return false;
     }

@@ -232,8 +232,7 @@ bool IsPng(int format) {
 bool IsDiskFullResult(std::uint32_t result) {
     const auto code = static_cast<HRESULT>(result);
     return code == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
-           code == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) ||
-           code == STG_E_MEDIUMFULL;
+           code == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || code == STG_E_MEDIUMFULL;
 }
 
 bool EncodeImageFileWith(ImageWriter writer, const PixelImage& image, const char* path, int format,

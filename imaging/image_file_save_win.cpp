@@ -95,8 +95,8 @@ DWORD ProbeName(const std::wstring& path) {
     if (!probe.IsValid())
         return GetLastError();
     std::wstring actual(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(probe.Get(), actual.data(),
-                                                   static_cast<DWORD>(actual.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(probe.Get(), actual.data(), static_cast<DWORD>(actual.size()), 0);
     if (length == 0 || length >= actual.size())
         return ERROR_SUCCESS;
     actual.resize(length);

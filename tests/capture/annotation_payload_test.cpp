@@ -112,9 +112,8 @@ TEST(ParseShapes, TextsAreWholeOrRefused) {
         SCOPED_TRACE(c.what);
         std::vector<AnnotationShape> shapes;
         const char* problem = "stale";
-        const bool ok = ParseShapes("0,1,1,9,9,0,2,;2,0,0,0,0,0,1," + Base64(c.text) +
-                                        ";3,0,0,9,9,0,4,",
-                                    shapes, &problem);
+        const bool ok = ParseShapes(
+            "0,1,1,9,9,0,2,;2,0,0,0,0,0,1," + Base64(c.text) + ";3,0,0,9,9,0,4,", shapes, &problem);
         EXPECT_EQ(ok, c.whole);
         if (c.whole) {
             EXPECT_EQ(problem, nullptr);
@@ -173,7 +172,8 @@ TEST(BuildCommands, EveryShapeUpToTheLimitIsDrawnOneMoreIsRefused) {
 
     // Records that draw nothing count as shapes too: the page never sends them, and counting
     // them keeps the limit a plain count of records.
-    for (const std::string& extra : {std::string(";3,5,5,45,45,0,8,"), std::string(";0,0,0,0,0,0,1,")}) {
+    for (const std::string& extra :
+         {std::string(";3,5,5,45,45,0,8,"), std::string(";0,0,0,0,0,0,1,")}) {
         const char* problem = nullptr;
         EXPECT_FALSE(ParseShapes(payload + extra, shapes, &problem));
         EXPECT_STREQ(problem, kTooManyShapes);

@@ -189,7 +189,8 @@ int ColourChanges(const DecodedImage& image, int y, int x0, int x1) {
 class SaveIntegrity : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RunEngine("settings --mode 0 --delay 0 --cursor 0 --format 0 --quality 90 --saveDir \"\" "
+        RunEngine(
+            "settings --mode 0 --delay 0 --cursor 0 --format 0 --quality 90 --saveDir \"\" "
             "--template \"\"");
     }
     void SetUp() override {
@@ -237,7 +238,8 @@ TEST_F(SaveIntegrity, AllShapesUpToTheLimitAreDrawnAndOneMoreWritesNothing) {
     ASSERT_TRUE(before.ok);
     ASSERT_TRUE(after.ok);
     // The first shapes: the outline's left edge is red.
-    const std::uint8_t* edge = after.At(2 * at.width / at.grid.width, 15 * at.width / at.grid.width);
+    const std::uint8_t* edge =
+        after.At(2 * at.width / at.grid.width, 15 * at.width / at.grid.width);
     EXPECT_EQ(edge[2], 0xFF);
     EXPECT_EQ(edge[1], 0x40);
     // The last shape: inside the mosaic the colour holds across whole cells, where the capture
@@ -255,8 +257,9 @@ TEST_F(SaveIntegrity, AllShapesUpToTheLimitAreDrawnAndOneMoreWritesNothing) {
     EXPECT_EQ(Member(tooMany.text, "message"), "标注过多");
     EXPECT_EQ(FilesIn(folder), written) << "a refused payload writes nothing";
 
-    const Reply tooLong = Save("--template long" +
-                               ShapesOption({TextRecord(10, 10, std::string(kMaxTextBytes + 1, 'a'))}));
+    const Reply tooLong =
+        Save("--template long" +
+             ShapesOption({TextRecord(10, 10, std::string(kMaxTextBytes + 1, 'a'))}));
     EXPECT_EQ(tooLong.code, 3);
     EXPECT_EQ(Member(tooLong.text, "message"), "标注文字过长");
     const Reply copy =
@@ -325,7 +328,8 @@ TEST_F(SaveIntegrity, LongChineseTextsAreDrawnWhole) {
         const PixelPoint point = mapped(gridX, gridY, &dpi);
 
         const std::string name = "text" + std::to_string(characters);
-        const Reply saved = Save("--template " + name + ShapesOption({TextRecord(gridX, gridY, text)}));
+        const Reply saved =
+            Save("--template " + name + ShapesOption({TextRecord(gridX, gridY, text)}));
         ASSERT_EQ(saved.code, 0) << saved.text;
         const DecodedImage file = DecodeImageFile(folder + "\\" + name + ".png");
         ASSERT_TRUE(file.ok);
@@ -373,16 +377,16 @@ TEST_F(SaveIntegrity, AFullDiskSaysSoAndLeavesNothing) {
         std::vector<char> block(65536, 'x');
         for (std::size_t size = block.size(); size > 0; size /= 2) {
             DWORD written = 0;
-            while (WriteFile(file.Get(), block.data(), static_cast<DWORD>(size), &written,
-                             nullptr) &&
-                   written == size) {
+            while (
+                WriteFile(file.Get(), block.data(), static_cast<DWORD>(size), &written, nullptr) &&
+                written == size) {
             }
         }
     }
     for (const int format : {0, 1, 2}) {
         SCOPED_TRACE(format);
         const Reply full = RunEngine("save --format " + std::to_string(format) + " --dir " +
-                               Quoted(target) + " --template shot");
+                                     Quoted(target) + " --template shot");
         EXPECT_EQ(full.code, 3);
         EXPECT_EQ(Member(full.text, "message"), "磁盘空间不足");
         EXPECT_TRUE(FilesIn(target).empty()) << "a failed save left a file behind";
@@ -408,8 +412,8 @@ TEST_F(SaveIntegrity, TwoWritersAtOnceNeverCollide) {
     std::vector<PROCESS_INFORMATION> writers;
     for (int writer = 0; writer < 2; ++writer) {
         std::wstring commandLine = L"\"" + child + L"\" \"" + Wide(folder) + L"\" " +
-                                   std::to_wstring(writer) + L" " + std::to_wstring(kSaves) +
-                                   L" " + startName;
+                                   std::to_wstring(writer) + L" " + std::to_wstring(kSaves) + L" " +
+                                   startName;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};
@@ -441,9 +445,10 @@ TEST_F(SaveIntegrity, TwoWritersAtOnceNeverCollide) {
         const std::uint8_t* pixel = image.At(0, 0);
         saves.insert(pixel[2] * 65536 + pixel[1] * 256 + pixel[0]);
     }
-    std::printf("two writers, %d saves each: %zu files, %zu distinct saves, %d undecodable, "
-                "%zu lost or overwritten\n",
-                kSaves, names.size(), saves.size(), undecodable, 2 * kSaves - saves.size());
+    std::printf(
+        "two writers, %d saves each: %zu files, %zu distinct saves, %d undecodable, "
+        "%zu lost or overwritten\n",
+        kSaves, names.size(), saves.size(), undecodable, 2 * kSaves - saves.size());
     EXPECT_EQ(names.size(), static_cast<std::size_t>(2 * kSaves));
     EXPECT_EQ(saves.size(), static_cast<std::size_t>(2 * kSaves));
     EXPECT_EQ(undecodable, 0);

@@ -71,13 +71,12 @@ private:
 // A text typed into the page's text box: 1 to kMaxTextUnits UTF-16 units from many scripts,
 // surrogate pairs included, and the lone surrogates that the page's encoder turns into U+FFFD.
 std::u16string PageText(Choices& choices) {
-    static const char16_t kStarts[] = {u'a', u' ', 0x00E9, 0x0416, 0x05D0, 0x0627, 0x0915,
+    static const char16_t kStarts[] = {u'a',   u' ',   0x00E9, 0x0416, 0x05D0, 0x0627, 0x0915,
                                        0x0E01, 0x3042, 0x4E00, 0x7F51, 0xAC00, 0xFF01, 0xD800};
     const unsigned length = 1 + choices.Below(static_cast<unsigned>(Glimtak::kMaxTextUnits));
     std::u16string text;
     while (text.size() < length) {
-        const char16_t start =
-            kStarts[choices.Below(static_cast<unsigned>(std::size(kStarts)))];
+        const char16_t start = kStarts[choices.Below(static_cast<unsigned>(std::size(kStarts)))];
         if (start == 0xD800) {
             if (text.size() + 2 <= length && choices.Byte() % 4 != 0) {
                 text.push_back(static_cast<char16_t>(0xD800 + choices.Below(0x400)));

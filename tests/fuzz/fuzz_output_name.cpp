@@ -30,9 +30,8 @@ void Fail(const char* what) {
 }
 
 bool KnownFailure(const char* message) {
-    for (const char* known :
-         {"保存目录无效", "保存路径过长", "创建保存目录失败", "无法生成唯一文件名", "文件名过长",
-          "文件名模板过长"}) {
+    for (const char* known : {"保存目录无效", "保存路径过长", "创建保存目录失败",
+                              "无法生成唯一文件名", "文件名过长", "文件名模板过长"}) {
         if (std::strcmp(message, known) == 0)
             return true;
     }
@@ -105,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("a refused path left text behind");
         if (!KnownFailure(message))
             Fail("failure without one of the known messages");
-        const bool beforeAnyCheck = std::strcmp(message, "保存路径过长") == 0 ||
-                                    std::strcmp(message, "文件名过长") == 0;
+        const bool beforeAnyCheck =
+            std::strcmp(message, "保存路径过长") == 0 || std::strcmp(message, "文件名过长") == 0;
         if (beforeAnyCheck && lastChecked.empty() && foldersCreated != 0)
             Fail("a folder was made for a path that could not be built");
     }
