@@ -59,7 +59,7 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = "~glimtak-" + std::to_string(GetCurrentProcessId()) + "-" +
                                      std::to_string(sequence++) + ".tmp";
-            const std::string candidate = folder + "\\" + name;
+            const std::string candidate = PathInFolder(folder, name);
             const std::wstring wide = Wide(candidate);
             const ScopedFileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr,
                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -138,7 +138,7 @@ bool BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter, s
 
 std::string Candidate(const std::string& folder, const std::string& name, int index,
                       const char* extension) {
-    std::string path = folder + "\\" + name;
+    std::string path = PathInFolder(folder, name);
     if (index > 0)
         path += "_" + std::to_string(index);
     return path + extension;
@@ -154,7 +154,8 @@ bool PathFits(const std::string& path, int outCapacity) {
 // system: a longer one would be refused by the system (or cut by some), so it is refused here.
 const char* CandidateProblem(const std::string& folder, const std::string& candidate,
                              int outCapacity) {
-    if (Utf8ToUtf16(std::string_view(candidate).substr(folder.size() + 1)).size() > kMaxNameUnits)
+    if (Utf8ToUtf16(std::string_view(candidate).substr(PathInFolder(folder, "").size())).size() >
+        kMaxNameUnits)
         return kNameTooLong;
     if (!PathFits(candidate, outCapacity))
         return "保存路径过长";
@@ -176,6 +177,11 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 }
 
 }  // namespace
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return separated ? folder + name : folder + "\\" + name;
+}
 
 const char* ImageExtension(int format) {
     if (format == 1)

@@ -4,6 +4,7 @@
 // unique in the save folder. Texts are UTF-8; byte limits are cut at character boundaries.
 
 #include <cstddef>
+#include <string>
 
 #include "imaging/error_text.h"
 
@@ -33,6 +34,9 @@ struct LocalStamp {
     int second = 0;
     int millisecond = 0;
 };
+
+// name inside folder: one separator between them, also when folder is a root such as "C:\".
+std::string PathInFolder(const std::string& folder, const std::string& name);
 
 // ".png" for 0 and any unknown number, ".jpg" for 1, ".bmp" for 2.
 const char* ImageExtension(int format);

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (path != lastChecked)
             Fail("the path handed out is not the path that was checked");
         const std::string usedFolder = folder.empty() ? "." : folder;
-        if (path.rfind(usedFolder + "\\", 0) != 0)
+        const std::string prefix = Glimtak::PathInFolder(usedFolder, "");
+        if (path.rfind(prefix, 0) != 0)
             Fail("the path is not in the folder");
         const std::string extension = Glimtak::ImageExtension(format);
         if (path.size() < extension.size() ||
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!Glimtak::ExpandNameTemplate(nameTemplate.c_str(), platform.now(), 1, whole,
                                          sizeof(whole)))
             Fail("a name that lost part of its template was used");
-        const std::string fileName = path.substr(usedFolder.size() + 1);
+        const std::string fileName = path.substr(prefix.size());
         if (Glimtak::Utf8ToUtf16(fileName).size() > Glimtak::kMaxNameUnits)
             Fail("the file name is longer than a file system holds");
         if (message[0] != 0)

@@ -97,6 +97,12 @@ TEST_F(OutputPath, EmptyFolderIsTheCurrentOne) {
     EXPECT_EQ(Build(nullptr, "x", 0), ".\\x.png");
 }
 
+TEST_F(OutputPath, ARootFolderTakesNoSecondSeparator) {
+    EXPECT_EQ(Build("D:\\", "n", 0), "D:\\n.png");
+    EXPECT_EQ(Build("D:/", "n", 0), "D:/n.png");
+    EXPECT_EQ(Build("D:\\shots", "n", 0), "D:\\shots\\n.png");
+}
+
 TEST_F(OutputPath, BusyNamesGainAnIndex) {
     Taken() = {"d\\shot.png", "d\\shot_1.png"};
     EXPECT_EQ(Build("d", "shot", 0), "d\\shot_2.png");
