@@ -40,8 +40,7 @@ int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity)
 }
 
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
-    const std::string folder =
-        state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
+    const std::string folder = EffectiveSaveDir(state.settings.saveDir);
     // The same folder rules and creation as a save.
     if (SaveFolderProblem(folder.c_str()) == nullptr)
         CreateDirectoryChain(folder.c_str());

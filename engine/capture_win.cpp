@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "common/utf_text.h"
+#include "common/wide_text_win.h"
 #include "engine/capture_commands.h"
 #include "engine/capture_options.h"
 #include "engine/countdown.h"
@@ -69,28 +71,41 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
     return true;
 }
 
-// Holding imageLock. The preview is at most 1400 × 900 so the page never loads a full capture.
-bool WritePreview(EngineState& state) {
-    const PixelImage& current = CurrentImage();
-    const PreviewSize size = ComputePreviewSize(current.width, current.height);
-    state.previewFolder = PreviewFolder();
-    state.previewFile = state.previewFolder + "\\preview.png";
+// The preview of a capture, at most 1400 × 900 so the page never loads a full one, written
+// whole into a file of its own and only then moved over preview.png: a failed write leaves the
+// page's preview as it was. Holds no lock; the capture is not yet the engine's.
+bool WritePreview(const PixelImage& capture, std::string& previewFolder) {
+    const PreviewSize size = ComputePreviewSize(capture.width, capture.height);
+    previewFolder = PreviewFolder();
+    // A name of this process's own: another engine may write its preview into the same folder.
+    const std::string written =
+        previewFolder + "\\preview-" + std::to_string(GetCurrentProcessId()) + ".tmp";
     const ScopedThreadCom com;
     char message[256] = {};
-    if (size.width == current.width && size.height == current.height) {
-        return EncodePreviewPng(current, state.previewFile.c_str(), {message, sizeof(message)});
+    bool encoded = false;
+    if (size.width == capture.width && size.height == capture.height) {
+        encoded = EncodePreviewPng(capture, written.c_str(), {message, sizeof(message)});
+    } else {
+        PixelImage preview;
+        if (!preview.Create(size.width, size.height))
+            return false;
+        SetStretchBltMode(preview.dc, HALFTONE);
+        SetBrushOrgEx(preview.dc, 0, 0, nullptr);
+        StretchBlt(preview.dc, 0, 0, size.width, size.height, capture.dc, 0, 0, capture.width,
+                   capture.height, SRCCOPY);
+        GdiFlush();
+        // The stretch does not promise alpha bytes; a see-through preview would show nothing.
+        preview.MakeOpaque();
+        encoded = EncodePreviewPng(preview, written.c_str(), {message, sizeof(message)});
     }
-    PixelImage preview;
-    if (!preview.Create(size.width, size.height))
-        return false;
-    SetStretchBltMode(preview.dc, HALFTONE);
-    SetBrushOrgEx(preview.dc, 0, 0, nullptr);
-    StretchBlt(preview.dc, 0, 0, size.width, size.height, current.dc, 0, 0, current.width,
-               current.height, SRCCOPY);
-    GdiFlush();
-    // The stretch does not promise alpha bytes; a see-through preview would show nothing.
-    preview.MakeOpaque();
-    return EncodePreviewPng(preview, state.previewFile.c_str(), {message, sizeof(message)});
+    const std::wstring wideWritten = ToWide(Utf8ToUtf16(written));
+    if (encoded && MoveFileExW(wideWritten.c_str(),
+                               ToWide(Utf8ToUtf16(previewFolder + "\\preview.png")).c_str(),
+                               MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    DeleteFileW(wideWritten.c_str());
+    return false;
 }
 
 }  // namespace
@@ -165,15 +180,20 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
         return false;
     }
 
+    // The engine's picture changes only with a preview the page can show: until then the
+    // earlier capture and its preview stay whole.
+    std::string previewFolder;
+    if (!WritePreview(local, previewFolder)) {
+        failure = "写入预览图失败";
+        return false;
+    }
     const std::lock_guard guard(state.imageLock);
+    state.previewFolder = previewFolder;
+    state.previewFile = previewFolder + "\\preview.png";
     // The new capture takes the place of the old one without a second full-size copy; the old
     // buffer is kept for the next capture when it has the screen's size.
     FullSizeImages().Give(CurrentImage());
     CurrentImage() = std::move(local);
-    if (!WritePreview(state)) {
-        failure = "写入预览图失败";
-        return false;
-    }
     return true;
 }
 

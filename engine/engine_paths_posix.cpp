@@ -14,6 +14,14 @@ std::string DefaultSaveDir() {
     return (error ? std::filesystem::path(".") : exe.parent_path()).string() + "/Snapshots";
 }
 
+std::string EffectiveSaveDir(std::string_view saveDir) {
+    while (!saveDir.empty() && saveDir.front() == ' ')
+        saveDir.remove_prefix(1);
+    while (!saveDir.empty() && saveDir.back() == ' ')
+        saveDir.remove_suffix(1);
+    return saveDir.empty() ? DefaultSaveDir() : std::string(saveDir);
+}
+
 std::string PreviewFolder() {
     const char* temp = std::getenv("TEMP");
     const std::string folder =

@@ -2,33 +2,37 @@
 
 #include <windows.h>
 
+#include "common/executable_path_win.h"
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
+#include "engine/save_folder.h"
 #include "imaging/directory_chain.h"
 
 namespace Glimtak {
+namespace {
+
+// The executable's folder without its trailing separator; the whole path, however long, since a
+// cut one would name another folder.
+std::string ExecutableFolderUtf8() {
+    std::wstring folder = ExecutableFolder();
+    if (!folder.empty())
+        folder.pop_back();
+    return Utf16ToUtf8(FromWide(folder));
+}
+
+}  // namespace
 
 std::string DefaultSaveDir() {
-    // The whole path, however long: a cut one would name another folder.
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
-        if (length < folder.size()) {
-            folder.resize(length);
-            break;
-        }
-        if (folder.size() >= 32768) {
-            folder.clear();
-            break;
-        }
-        folder.resize(folder.size() * 2);
-    }
-    const std::size_t separator = folder.find_last_of(L"\\/");
-    if (separator != std::wstring::npos)
-        folder.resize(separator);
-    folder += L"\\Snapshots";
-    return Utf16ToUtf8(FromWide(folder));
+    return ExecutableFolderUtf8() + "\\Snapshots";
+}
+
+std::string EffectiveSaveDir(std::string_view saveDir) {
+    const std::string folder = ResolveSaveFolder(saveDir, ExecutableFolderUtf8(), DefaultSaveDir());
+    // A file dropped onto the window, or typed, stands for the folder it is in.
+    const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(folder)).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return ParentFolder(folder);
+    return folder;
 }
 
 std::string PreviewFolder() {

@@ -3,6 +3,7 @@
 #include "engine/engine_paths.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
+#include "imaging/annotation_payload.h"
 
 namespace Glimtak {
 
@@ -21,8 +22,7 @@ std::u16string StatePayload(EngineState& state) {
     settingsMembers.Integer("quality", settings.quality);
     settingsMembers.Utf8String("saveDir", settings.saveDir);
     settingsMembers.Utf8String("template", settings.nameTemplate);
-    settingsMembers.Utf8String("effectiveDir",
-                               settings.saveDir.empty() ? DefaultSaveDir() : settings.saveDir);
+    settingsMembers.Utf8String("effectiveDir", EffectiveSaveDir(settings.saveDir));
 
     const ImageSummary image = CurrentImageSummary(state);
     std::string previewDir;
@@ -39,9 +39,15 @@ std::u16string StatePayload(EngineState& state) {
     imageMembers.Utf8String("previewDir", previewDir);
     imageMembers.Raw("previewFile", u"\"preview.png\"");
 
+    // The page bounds what the user draws by what a save draws.
+    JsonMembers limitMembers;
+    limitMembers.Integer("shapes", kMaxShapes);
+    limitMembers.Integer("textUnits", kMaxTextUnits);
+
     JsonMembers payload;
     payload.Raw("settings", u"{" + settingsMembers.Text() + u"}");
     payload.Raw("image", u"{" + imageMembers.Text() + u"}");
+    payload.Raw("limits", u"{" + limitMembers.Text() + u"}");
     payload.Raw("hotkeys", HotkeyStatusJson(CurrentHotkeyStatuses()));
     return payload.Text();
 }

@@ -13,7 +13,7 @@
 #include "imaging/annotation_render.h"
 #include "imaging/clipboard_image.h"
 #include "imaging/directory_chain.h"
-#include "imaging/image_encoder.h"
+#include "imaging/image_file_save.h"
 #include "imaging/output_path.h"
 #include "imaging/pixel_image_pool.h"
 
@@ -53,24 +53,15 @@ bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::st
         failure = MessageOr(buffer, "标注渲染失败");
         return false;
     }
-    const std::string directory = request.directory.empty() ? DefaultSaveDir() : request.directory;
-    // Room for the longest path the encoder writes: a path is refused, never cut.
-    std::string outputPath(kOutputPathBytes, '\0');
-    buffer[0] = 0;
-    if (!BuildOutputPath(directory.c_str(), request.nameTemplate.c_str(), request.format, 1,
-                         outputPath.data(), kOutputPathBytes, message)) {
-        failure = MessageOr(buffer, "生成输出路径失败");
-        return false;
-    }
-    outputPath.resize(outputPath.find('\0'));
+    const std::string directory = EffectiveSaveDir(request.directory);
     buffer[0] = 0;
     const int quality = request.format == 1 ? request.quality : 100;
     const ScopedThreadCom com;
-    if (!EncodeImageFile(rendered, outputPath.c_str(), request.format, quality, message)) {
+    if (!SaveNewImageFile(rendered, directory.c_str(), request.nameTemplate.c_str(), request.format,
+                          quality, path, message)) {
         failure = MessageOr(buffer, "保存图片失败");
         return false;
     }
-    path = outputPath;
     return true;
 }
 
@@ -118,23 +109,15 @@ int CopyCommand(EngineState& state, const Tokens& tokens, char16_t* out, int cap
 }
 
 int OpenFolderCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
-    const std::string folder =
-        state.settings.saveDir.empty() ? DefaultSaveDir() : state.settings.saveDir;
-    // The same folder rules and creation as a save, so that a folder written with forward
-    // slashes or relative to the working folder is made here exactly as a save makes it.
+    // The full folder that saves write to, made as a save makes it.
+    const std::string folder = EffectiveSaveDir(state.settings.saveDir);
     if (SaveFolderProblem(folder.c_str()) == nullptr && CreateDirectoryChain(folder.c_str())) {
         const std::wstring wideFolder = ToWide(Utf8ToUtf16(folder));
-        std::wstring fullFolder(32768, L'\0');
-        const DWORD length =
-            GetFullPathNameW(wideFolder.c_str(), 32768, fullFolder.data(), nullptr);
-        fullFolder.resize(length > 0 && length < 32768 ? length : 0);
         // Only a folder is handed to the shell: a save directory that names a file, a program
         // say, must never be opened or run from here.
-        const DWORD attributes = GetFileAttributesW(fullFolder.c_str());
-        if (!fullFolder.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            ShellExecuteW(nullptr, L"open", fullFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        }
+        const DWORD attributes = GetFileAttributesW(wideFolder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            ShellExecuteW(nullptr, L"open", wideFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
     return OkReply(out, capacity, u"\"dir\":" + JsonQuoteUtf8(folder));
 }

@@ -80,6 +80,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
+// Text that is not valid Base64 reads as empty, which draws nothing.
 std::string DecodeShapeText(std::string_view field) {
     std::u16string units;
     units.reserve(field.size());
@@ -88,13 +89,14 @@ std::string DecodeShapeText(std::string_view field) {
     std::string text;
     if (!DecodeBase64(units, text))
         return {};
-    text.resize(Utf8BoundaryPrefix(text, kMaxTextBytes));
     return text;
 }
 
-void Append(AnnotationCommandList& list, const AnnotationCommand& command) {
-    if (list.count < kMaxCommands)
-        list.commands[list.count++] = command;
+bool Refuse(std::vector<AnnotationShape>& shapes, const char** problem, const char* why) {
+    shapes.clear();
+    if (problem != nullptr)
+        *problem = why;
+    return false;
 }
 
 }  // namespace
@@ -125,8 +127,11 @@ bool DecodeBase64(std::u16string_view text, std::string& out) {
     return true;
 }
 
-bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes) {
+bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes,
+                 const char** problem) {
     shapes.clear();
+    if (problem != nullptr)
+        *problem = nullptr;
     if (payload.empty())
         return true;
     for (std::string_view piece : Split(payload, ';')) {
@@ -145,14 +150,17 @@ bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes)
         shape.stroke = std::clamp(ReadSigned(fields[6]), 1, 40);
         if (fields.size() >= 8 && !fields[7].empty())
             shape.text = DecodeShapeText(fields[7]);
-        shapes.push_back(std::move(shape));
+        if (shape.text.size() > kMaxTextBytes)
+            return Refuse(shapes, problem, kTextTooLong);
         if (shapes.size() == static_cast<std::size_t>(kMaxShapes))
-            break;
+            return Refuse(shapes, problem, kTooManyShapes);
+        shapes.push_back(std::move(shape));
     }
     return true;
 }
 
 void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommandList& list) {
+    list.reserve(list.size() + shapes.size());
     for (const AnnotationShape& shape : shapes) {
         AnnotationCommand command;
         command.color = shape.color;
@@ -162,10 +170,8 @@ void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommand
             command.kind = kAnnotationText;
             command.from = command.to = {shape.x1, shape.y1};
             command.width = std::max(shape.stroke, 1);
-            const std::size_t length = std::min(shape.text.size(), kMaxTextBytes);
-            shape.text.copy(command.text, length);
-            command.text[length] = 0;
-            Append(list, command);
+            command.text = shape.text;
+            list.push_back(std::move(command));
             continue;
         }
         if (shape.type == kAnnotationArrow) {
@@ -173,7 +179,7 @@ void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommand
             command.from = {shape.x1, shape.y1};
             command.to = {shape.x2, shape.y2};
             command.width = std::max(shape.stroke, 1);
-            Append(list, command);
+            list.push_back(std::move(command));
             continue;
         }
         command.rect = {std::min(shape.x1, shape.x2), std::min(shape.y1, shape.y2),
@@ -194,7 +200,7 @@ void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommand
             default:
                 continue;
         }
-        Append(list, command);
+        list.push_back(std::move(command));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The shapes payload that the page sends with "save" and "copy", and the bounded list of drawing
-// commands built from it. Portable: no platform headers.
+// The shapes payload that the page sends with "save" and "copy", and the list of drawing commands
+// built from it. Portable: no platform headers.
 
 #include <cstdint>
 #include <string>
@@ -9,9 +9,18 @@
 
 namespace Glimtak {
 
-inline constexpr int kMaxShapes = 128;
-inline constexpr int kMaxCommands = 128;
-inline constexpr std::size_t kMaxTextBytes = 159;
+// What one save or copy draws at most. The page reads these limits from the engine's state, so the
+// two agree: it never offers more shapes, nor more text units per text, than the engine draws.
+inline constexpr int kMaxShapes = 4096;
+inline constexpr int kMaxTextUnits = 256;
+// Any text of kMaxTextUnits UTF-16 units fits, in any script: at most 3 bytes per unit, and a
+// surrogate pair's 2 units take 4.
+inline constexpr std::size_t kMaxTextBytes = 1024;
+static_assert(kMaxTextBytes >= kMaxTextUnits * 3);
+
+// Why a payload is refused: it is drawn whole or not at all, never cut.
+inline constexpr char kTooManyShapes[] = "标注过多";
+inline constexpr char kTextTooLong[] = "标注文字过长";
 
 enum AnnotationKind : std::int32_t {
     kAnnotationRectangle = 0,
@@ -42,7 +51,7 @@ struct AnnotationShape {
     std::int32_t y2 = 0;
     std::uint32_t color = 0;  // 0xRRGGBB
     std::int32_t stroke = 1;  // 1..40
-    std::string text;         // UTF-8, at most 159 bytes, text shapes only
+    std::string text;         // UTF-8, at most kMaxTextBytes, text shapes only
 };
 
 struct AnnotationCommand {
@@ -52,14 +61,10 @@ struct AnnotationCommand {
     PixelPoint to;    // arrow tip, text position
     std::uint32_t color = 0;
     std::int32_t width = 1;  // pen width, mosaic cell size, 1 for highlight
-    char text[kMaxTextBytes + 1] = {};
+    std::string text;        // UTF-8, text commands only
 };
 
-// Lives on the stack of one render call: no allocation per command.
-struct AnnotationCommandList {
-    AnnotationCommand commands[kMaxCommands];
-    int count = 0;
-};
+using AnnotationCommandList = std::vector<AnnotationCommand>;
 
 // Standard Base64 (with "=" padding, which may be missing) appended to out; tab, line feed,
 // carriage return and space are skipped. On a bad character decoding stops, the bytes decoded
@@ -67,10 +72,13 @@ struct AnnotationCommandList {
 bool DecodeBase64(std::u16string_view text, std::string& out);
 
 // Decodes the inner payload ("type,x1,y1,x2,y2,color,stroke,base64text" records joined with
-// ";") into at most 128 shapes. Malformed records are skipped; always true.
-bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes);
+// ";") into shapes. Malformed records are skipped. A payload of more than kMaxShapes shapes or
+// with a text of more than kMaxTextBytes gives false, no shapes and kTooManyShapes or
+// kTextTooLong in problem (when given).
+bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes,
+                 const char** problem = nullptr);
 
-// Turns shapes into drawing commands, keeping at most 128.
+// Turns shapes into drawing commands, one per shape that draws something, appended to list.
 void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommandList& list);
 
 }  // namespace Glimtak

@@ -138,8 +138,7 @@ int MapCommandsToImage(AnnotationCommandList& list, int gridWidth, int gridHeigh
         return static_cast<std::int32_t>(std::clamp<double>(
             std::llround(static_cast<double>(y) * imageHeight / gridHeight), INT32_MIN, INT32_MAX));
     };
-    for (int i = 0; i < list.count; ++i) {
-        AnnotationCommand& command = list.commands[i];
+    for (AnnotationCommand& command : list) {
         command.rect = {scaleX(command.rect.left), scaleY(command.rect.top),
                         scaleX(command.rect.right), scaleY(command.rect.bottom)};
         command.from = {scaleX(command.from.x), scaleY(command.from.y)};

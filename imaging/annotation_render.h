@@ -18,7 +18,8 @@ bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& sour
 
 // Decodes the inner payload and renders it over source. Shapes come in the grid of a
 // gridWidth × gridHeight preview of source (0 or source's own size: its own pixels) and are
-// mapped onto source. On failure error reads "标注渲染失败".
+// mapped onto source. A payload beyond the limits is refused with kTooManyShapes or
+// kTextTooLong; any other failure reads "标注渲染失败".
 bool RenderAnnotatedCopy(std::string_view payload, const PixelImage& source, PixelImage* out,
                          ErrorText error, int gridWidth = 0, int gridHeight = 0);
 

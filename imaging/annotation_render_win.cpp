@@ -72,8 +72,7 @@ bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& sour
             return false;
     }
     std::memcpy(out->bits, source.bits, static_cast<std::size_t>(source.stride) * source.height);
-    for (int i = 0; i < list.count; ++i) {
-        const AnnotationCommand& command = list.commands[i];
+    for (const AnnotationCommand& command : list) {
         switch (command.kind) {
             case kAnnotationRectangle:
             case kAnnotationArrow:
@@ -105,7 +104,11 @@ bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& sour
 bool RenderAnnotatedCopy(std::string_view payload, const PixelImage& source, PixelImage* out,
                          ErrorText error, int gridWidth, int gridHeight) {
     std::vector<AnnotationShape> shapes;
-    ParseShapes(payload, shapes);
+    const char* problem = nullptr;
+    if (!ParseShapes(payload, shapes, &problem)) {
+        ReportError(error, problem);
+        return false;
+    }
     AnnotationCommandList list;
     BuildCommands(shapes, list);
     const int dpi = MapCommandsToImage(list, gridWidth, gridHeight, source.width, source.height);

@@ -6,9 +6,18 @@
 #include "imaging/error_text.h"
 #include "imaging/pixel_image.h"
 
+#include <cstdint>
+
 namespace Glimtak {
 
-// path is UTF-8; quality 1..100 is used for JPEG only. A file that exists is overwritten.
+constexpr char kDiskFull[] = "磁盘空间不足";
+
+// True for the result codes by which the system and its storage streams say that the disk is
+// full.
+bool IsDiskFullResult(std::uint32_t result);
+
+// path is UTF-8; quality 1..100 is used for JPEG only. A file that exists is overwritten. A full
+// disk fails with kDiskFull.
 bool EncodeImageFile(const PixelImage& image, const char* path, int format, int quality,
                      ErrorText error);
 

@@ -62,6 +62,13 @@ ContainerChoice ChooseContainer(int format) {
     return {&kPngContainer, &kFormat32bppBgra};
 }
 
+void ReportWriteFailure(ErrorText error, HRESULT result) {
+    if (IsDiskFullResult(static_cast<std::uint32_t>(result)))
+        ReportError(error, kDiskFull);
+    else
+        ReportErrorCode(error, "保存图片失败", static_cast<std::uint32_t>(result));
+}
+
 bool WidePath(const char* path, std::wstring* wide) {
     const std::string_view text(path);
     const std::u16string units = Utf8ToUtf16(text);
@@ -169,16 +176,14 @@ bool WriteOwnFile(const PixelImage& image, const char* path, int format, int qua
     sink.file.Reset(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!sink.file.IsValid()) {
-        ReportErrorCode(error, "保存图片失败",
-                        static_cast<std::uint32_t>(HRESULT_FROM_WIN32(GetLastError())));
+        ReportWriteFailure(error, HRESULT_FROM_WIN32(GetLastError()));
         return false;
     }
     const BgraView pixels{image.bits, image.width, image.height, image.stride};
     const ByteSink out{&sink, &FileSink::Write};
     const bool written = format == 1 ? WriteJpeg(pixels, quality, out) : WritePng(pixels, out);
     if (!written) {
-        ReportErrorCode(error, "保存图片失败",
-                        static_cast<std::uint32_t>(FAILED(sink.failure) ? sink.failure : E_FAIL));
+        ReportWriteFailure(error, FAILED(sink.failure) ? sink.failure : E_FAIL);
         return false;
     }
     ReportSuccess(error);
@@ -211,7 +216,7 @@ bool WriteWithWic(const PixelImage& image, const char* path, int format, int qua
     }
     result = WriteFile(factory.Get(), bitmap.Get(), widePath, image, format, quality);
     if (FAILED(result)) {
-        ReportErrorCode(error, "保存图片失败", static_cast<std::uint32_t>(result));
+        ReportWriteFailure(error, result);
         return false;
     }
     ReportSuccess(error);
@@ -223,6 +228,12 @@ bool IsPng(int format) {
 }
 
 }  // namespace
+
+bool IsDiskFullResult(std::uint32_t result) {
+    const auto code = static_cast<HRESULT>(result);
+    return code == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
+           code == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || code == STG_E_MEDIUMFULL;
+}
 
 bool EncodeImageFileWith(ImageWriter writer, const PixelImage& image, const char* path, int format,
                          int quality, ErrorText error) {

@@ -45,6 +45,8 @@ public:
         name_[0] = 0;
     }
     std::size_t Length() const { return length_; }
+    bool Whole() const { return whole_; }
+    void Stop() { whole_ = false; }
 
     // Appends as much of text as fits, never splitting a character.
     void Append(std::string_view text) {
@@ -53,12 +55,15 @@ public:
         std::memcpy(name_ + length_, text.data(), take);
         length_ += take;
         name_[length_] = 0;
+        if (take < text.size())
+            whole_ = false;
     }
 
 private:
     char* name_;
     std::size_t limit_;
     std::size_t length_ = 0;
+    bool whole_ = true;
 };
 
 // Formats one field; a field is used only when the formatter produced something.
@@ -121,17 +126,19 @@ void CopyCut(const char* text, std::size_t maxBytes, char* out, std::size_t capa
     out[take] = 0;
 }
 
-std::string BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter) {
+// The cleaned name; false when the template does not fit a name whole.
+bool BuildName(const char* nameTemplate, const LocalStamp& stamp, int counter, std::string& out) {
     char name[kMaxNameBytes + 1];
-    ExpandNameTemplate(nameTemplate, stamp, counter, name, sizeof(name));
+    const bool whole = ExpandNameTemplate(nameTemplate, stamp, counter, name, sizeof(name));
     StripImageExtension(name);
     ReplaceUnsafeNameCharacters(name);
-    return name;
+    out = name;
+    return whole;
 }
 
 std::string Candidate(const std::string& folder, const std::string& name, int index,
                       const char* extension) {
-    std::string path = folder + "\\" + name;
+    std::string path = PathInFolder(folder, name);
     if (index > 0)
         path += "_" + std::to_string(index);
     return path + extension;
@@ -141,6 +148,18 @@ std::string Candidate(const std::string& folder, const std::string& name, int in
 bool PathFits(const std::string& path, int outCapacity) {
     return path.size() < static_cast<std::size_t>(outCapacity) &&
            Utf8ToUtf16(path).size() <= kMaxOutputPathUnits;
+}
+
+// The file name of a candidate, its number and extension included, fits one name of the file
+// system: a longer one would be refused by the system (or cut by some), so it is refused here.
+const char* CandidateProblem(const std::string& folder, const std::string& candidate,
+                             int outCapacity) {
+    if (Utf8ToUtf16(std::string_view(candidate).substr(PathInFolder(folder, "").size())).size() >
+        kMaxNameUnits)
+        return kNameTooLong;
+    if (!PathFits(candidate, outCapacity))
+        return "保存路径过长";
+    return nullptr;
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -159,6 +178,11 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return separated ? folder + name : folder + "\\" + name;
+}
+
 const char* ImageExtension(int format) {
     if (format == 1)
         return ".jpg";
@@ -167,17 +191,19 @@ const char* ImageExtension(int format) {
     return ".png";
 }
 
-void ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
+bool ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
                         std::size_t nameCapacity) {
     if (name == nullptr || nameCapacity == 0)
-        return;
+        return false;
     if (nameTemplate == nullptr || *nameTemplate == 0)
         nameTemplate = kDefaultNameTemplate;
     NameWriter writer(name, nameCapacity);
     std::size_t i = 0;
     while (nameTemplate[i] != 0) {
-        if (writer.Length() >= kNameStopBytes)
+        if (writer.Length() >= kNameStopBytes) {
+            writer.Stop();
             break;
+        }
         if (nameTemplate[i] == '%' && nameTemplate[i + 1] != 0) {
             const char specifier = nameTemplate[i + 1];
             if (IsKnownSpecifier(specifier)) {
@@ -195,6 +221,7 @@ void ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int c
         writer.Append(std::string_view(nameTemplate + i, length));
         i += length;
     }
+    return writer.Whole();
 }
 
 void StripImageExtension(char* name) {
@@ -266,21 +293,34 @@ bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
         return false;
     }
 
+    // A template past what naming uses would lose its end.
+    if (nameTemplate != nullptr && std::strlen(nameTemplate) > kMaxTemplateBytes) {
+        ReportError(error, "文件名模板过长");
+        return false;
+    }
     char usedTemplate[kMaxTemplateBytes + 1];
     CopyCut(nameTemplate != nullptr && *nameTemplate != 0 ? nameTemplate : kDefaultNameTemplate,
             kMaxTemplateBytes, usedTemplate, sizeof(usedTemplate));
 
     const LocalStamp stamp = platform.now != nullptr ? platform.now() : LocalStamp{};
-    std::string name = BuildName(usedTemplate, stamp, counter);
-    // Counting up helps only where the counter reaches the name (a "%n" past the name's limit
-    // is dropped); otherwise busy names gain "_m", so that every candidate differs.
-    const bool countsUp =
-        TemplateCountsUp(usedTemplate) && BuildName(usedTemplate, stamp, counter + 1) != name;
+    std::string name;
+    const bool whole = BuildName(usedTemplate, stamp, counter, name);
+    // Counting up helps only where the counter reaches the name; otherwise busy names gain
+    // "_m", so that every candidate differs.
+    std::string next;
+    const bool countsUp = TemplateCountsUp(usedTemplate) &&
+                          BuildName(usedTemplate, stamp, counter + 1, next) && next != name;
     const char* extension = ImageExtension(format);
 
-    // Checked before anything is created: a folder that leaves no room for the name is refused.
-    if (!PathFits(Candidate(folder, name, 0, extension), outCapacity)) {
-        ReportError(error, "保存路径过长");
+    // Checked before anything is created: a name too long, or a folder that leaves no room for
+    // the name, is refused. A name that lost part of its template is never used.
+    if (!whole) {
+        ReportError(error, kNameTooLong);
+        return false;
+    }
+    if (const char* problem =
+            CandidateProblem(folder, Candidate(folder, name, 0, extension), outCapacity)) {
+        ReportError(error, problem);
         return false;
     }
     if (platform.createFolder == nullptr || !platform.createFolder(folder.c_str())) {
@@ -290,14 +330,17 @@ bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,
 
     for (int m = 0; m < kCandidateTries; ++m) {
         const std::string candidate = Candidate(folder, name, countsUp ? 0 : m, extension);
-        if (!PathFits(candidate, outCapacity)) {
-            ReportError(error, "保存路径过长");
+        if (const char* problem = CandidateProblem(folder, candidate, outCapacity)) {
+            ReportError(error, problem);
             return false;
         }
         if (platform.nameTaken != nullptr && platform.nameTaken(candidate.c_str())) {
             if (countsUp) {
                 ++counter;
-                name = BuildName(usedTemplate, stamp, counter);
+                if (!BuildName(usedTemplate, stamp, counter, name)) {
+                    ReportError(error, kNameTooLong);
+                    return false;
+                }
             }
             continue;
         }

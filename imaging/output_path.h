@@ -4,6 +4,7 @@
 // unique in the save folder. Texts are UTF-8; byte limits are cut at character boundaries.
 
 #include <cstddef>
+#include <string>
 
 #include "imaging/error_text.h"
 
@@ -16,6 +17,10 @@ constexpr char kDefaultNameTemplate[] = "Snap_%Y%m%d_%H%M%S";
 constexpr std::size_t kMaxOutputPathUnits = 1023;
 // A byte buffer that holds any such path in UTF-8, with its terminator.
 constexpr int kOutputPathBytes = static_cast<int>(kMaxOutputPathUnits) * 3 + 1;
+
+// The longest file name, in UTF-16 units, that the file systems of this platform hold.
+constexpr std::size_t kMaxNameUnits = 255;
+constexpr char kNameTooLong[] = "文件名过长";
 
 // Templates longer than this many bytes are more than naming can use.
 constexpr std::size_t kMaxTemplateBytes = 511;
@@ -30,13 +35,16 @@ struct LocalStamp {
     int millisecond = 0;
 };
 
+// name inside folder: one separator between them, also when folder is a root such as "C:\".
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
 // ".png" for 0 and any unknown number, ".jpg" for 1, ".bmp" for 2.
 const char* ImageExtension(int format);
 
 // Expands nameTemplate (null or empty means the default) into name, which holds at most
 // nameCapacity - 1 bytes and never more than 511. Template characters stop once the name has
-// reached 504 bytes.
-void ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
+// reached 504 bytes. False when anything of the template was left out.
+bool ExpandNameTemplate(const char* nameTemplate, const LocalStamp& stamp, int counter, char* name,
                         std::size_t nameCapacity);
 
 // Removes one trailing ".png", ".jpg", ".jpeg" or ".bmp" (any case) in place.
@@ -63,7 +71,8 @@ struct OutputPathPlatform {
 
 // Creates the save folder (saveDir, "." when null or empty) if needed and writes into out a full
 // path "folder\name.ext" that does not exist yet: the very path that was checked, never a cut
-// one. False with "保存目录无效" or "保存路径过长" (nothing created), "创建保存目录失败" or
+// one. False with "保存目录无效", "保存路径过长" or kNameTooLong for a name (with its number and
+// extension) past kMaxNameUnits (nothing created), "创建保存目录失败" or
 // "无法生成唯一文件名"; false without a message for a null or empty out buffer. A path longer
 // than kMaxOutputPathUnits or than out can hold is too long.
 bool BuildOutputPathOn(const OutputPathPlatform& platform, const char* saveDir,

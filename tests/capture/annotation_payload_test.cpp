@@ -86,18 +86,44 @@ TEST(ParseShapes, RecordsFieldsAndLimits) {
     EXPECT_TRUE(shapes.empty());
 }
 
-TEST(ParseShapes, LongTextIsCutAtACharacterBoundary) {
+std::string Repeat(std::string_view piece, int times) {
     std::string text;
-    for (int i = 0; i < 60; ++i)
-        text += "图";  // 180 bytes
-    std::vector<AnnotationShape> shapes;
-    ParseShapes("2,0,0,0,0,0,1," + Base64(text), shapes);
-    ASSERT_EQ(shapes.size(), 1u);
-    EXPECT_EQ(shapes[0].text.size(), 159u);  // 53 whole characters
-    EXPECT_EQ(shapes[0].text, text.substr(0, 159));
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
 
-    ParseShapes("2,0,0,0,0,0,1," + Base64(std::string(158, 'a') + "图"), shapes);
-    EXPECT_EQ(shapes[0].text, std::string(158, 'a'));
+// Texts up to the limit arrive whole, in any script; one byte more refuses the whole payload,
+// never cutting a text.
+TEST(ParseShapes, TextsAreWholeOrRefused) {
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"60 Chinese characters", Repeat("图", 60), true},
+        {"256 Chinese characters", Repeat("图", kMaxTextUnits), true},
+        {"128 emoji, 256 units", Repeat("\xF0\x9F\x98\x80", kMaxTextUnits / 2), true},
+        {"exactly the byte limit", std::string(kMaxTextBytes, 'a'), true},
+        {"one byte past it", std::string(kMaxTextBytes + 1, 'a'), false},
+        {"far past it", Repeat("图", 2000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<AnnotationShape> shapes;
+        const char* problem = "stale";
+        const bool ok = ParseShapes(
+            "0,1,1,9,9,0,2,;2,0,0,0,0,0,1," + Base64(c.text) + ";3,0,0,9,9,0,4,", shapes, &problem);
+        EXPECT_EQ(ok, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(problem, nullptr);
+            ASSERT_EQ(shapes.size(), 3u);
+            EXPECT_EQ(shapes[1].text, c.text);
+        } else {
+            EXPECT_STREQ(problem, kTextTooLong);
+            EXPECT_TRUE(shapes.empty()) << "a refused payload draws nothing at all";
+        }
+    }
 }
 
 TEST(BuildCommands, ShapesBecomeCommands) {
@@ -109,41 +135,50 @@ TEST(BuildCommands, ShapesBecomeCommands) {
         shapes);
     AnnotationCommandList list;
     BuildCommands(shapes, list);
-    ASSERT_EQ(list.count, 5);
-    EXPECT_EQ(list.commands[0].kind, kAnnotationRectangle);
-    EXPECT_EQ(list.commands[0].rect.left, 10);
-    EXPECT_EQ(list.commands[0].rect.top, 10);
-    EXPECT_EQ(list.commands[0].rect.right, 60);
-    EXPECT_EQ(list.commands[0].rect.bottom, 40);
-    EXPECT_EQ(list.commands[0].width, 4);
-    EXPECT_EQ(list.commands[1].kind, kAnnotationArrow);  // zero-length arrows are kept
-    EXPECT_EQ(list.commands[1].width, 1);
-    EXPECT_EQ(list.commands[2].kind, kAnnotationMosaic);  // the empty mosaic was dropped
-    EXPECT_EQ(list.commands[2].width, 2);
-    EXPECT_EQ(list.commands[3].kind, kAnnotationHighlight);
-    EXPECT_EQ(list.commands[3].width, 1);
-    EXPECT_EQ(list.commands[3].rect.left, 1);
-    EXPECT_EQ(list.commands[4].kind, kAnnotationText);  // the empty text was dropped
-    EXPECT_STREQ(list.commands[4].text, "hi");
-    EXPECT_EQ(list.commands[4].from.x, 3);
-    EXPECT_EQ(list.commands[4].to.y, 4);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].kind, kAnnotationRectangle);
+    EXPECT_EQ(list[0].rect.left, 10);
+    EXPECT_EQ(list[0].rect.top, 10);
+    EXPECT_EQ(list[0].rect.right, 60);
+    EXPECT_EQ(list[0].rect.bottom, 40);
+    EXPECT_EQ(list[0].width, 4);
+    EXPECT_EQ(list[1].kind, kAnnotationArrow);  // zero-length arrows are kept
+    EXPECT_EQ(list[1].width, 1);
+    EXPECT_EQ(list[2].kind, kAnnotationMosaic);  // the empty mosaic was dropped
+    EXPECT_EQ(list[2].width, 2);
+    EXPECT_EQ(list[3].kind, kAnnotationHighlight);
+    EXPECT_EQ(list[3].width, 1);
+    EXPECT_EQ(list[3].rect.left, 1);
+    EXPECT_EQ(list[4].kind, kAnnotationText);  // the empty text was dropped
+    EXPECT_EQ(list[4].text, "hi");
+    EXPECT_EQ(list[4].from.x, 3);
+    EXPECT_EQ(list[4].to.y, 4);
 }
 
-TEST(BuildCommands, AtMost128ShapesAndCommands) {
-    std::string payload = "0,0,0,0,0,0,1,;";  // draws nothing but counts as a shape
-    for (int i = 0; i < 200; ++i)
-        payload += "0,0,0,5,5,0,1,;";
+// The limit holds whole: every shape up to it becomes a command, the last (a mosaic) included;
+// one shape more refuses the payload instead of dropping any.
+TEST(BuildCommands, EveryShapeUpToTheLimitIsDrawnOneMoreIsRefused) {
+    std::string payload;
+    for (int i = 0; i < kMaxShapes - 1; ++i)
+        payload += "0," + std::to_string(i % 50) + ",0,60,40,16728128,2,;";
+    payload += "3,5,5,45,45,0,8,";
     std::vector<AnnotationShape> shapes;
-    ParseShapes(payload, shapes);
-    EXPECT_EQ(shapes.size(), 128u);
+    ASSERT_TRUE(ParseShapes(payload, shapes));
     AnnotationCommandList list;
     BuildCommands(shapes, list);
-    EXPECT_EQ(list.count, 127);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(kMaxShapes));
+    EXPECT_EQ(list.back().kind, kAnnotationMosaic);
+    EXPECT_EQ(list.back().width, 8);
 
-    shapes.assign(300, shapes[1]);
-    AnnotationCommandList full;
-    BuildCommands(shapes, full);
-    EXPECT_EQ(full.count, 128);
+    // Records that draw nothing count as shapes too: the page never sends them, and counting
+    // them keeps the limit a plain count of records.
+    for (const std::string& extra :
+         {std::string(";3,5,5,45,45,0,8,"), std::string(";0,0,0,0,0,0,1,")}) {
+        const char* problem = nullptr;
+        EXPECT_FALSE(ParseShapes(payload + extra, shapes, &problem));
+        EXPECT_STREQ(problem, kTooManyShapes);
+        EXPECT_TRUE(shapes.empty());
+    }
 }
 
 }  // namespace

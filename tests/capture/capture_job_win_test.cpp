@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/executable_path_win.h"
 #include "common/host_hooks_win.h"
 #include "common/scoped_win.h"
 #include "common/utf_text.h"
@@ -658,21 +659,22 @@ TEST_F(CaptureJob, WithoutACaptureSaveAndCopyFailAndOpenFolderCreatesIt) {
     DeleteFolder(folder);
 }
 
-// "opendir" makes and shows the folder as "save" would write into it, however it is written.
+// "opendir" makes and shows the folder that "save" writes into, however it is written, and
+// names it in full.
 TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
-    wchar_t current[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, current);
     const std::string temp = TempFolder("glimtak-open-any");
     std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
-    std::string forward = temp + "/fwd/slashed";
+    std::wstring exeFolder = ExecutableFolder();
+    exeFolder.pop_back();
+    const std::string besideExe = Utf16ToUtf8(FromWide(exeFolder));
     const struct {
         std::string saveDir;
         std::string made;
         std::wstring title;
     } cases[] = {
-        {forward, temp + "\\fwd\\slashed", L"slashed"},
-        {"glimtak-open-any-rel\\relative",
-         Utf16ToUtf8(FromWide(current)) + "\\glimtak-open-any-rel\\relative", L"relative"},
+        {temp + "/fwd/slashed", temp + "\\fwd\\slashed", L"slashed"},
+        {"glimtak-open-any-rel\\relative. ", besideExe + "\\glimtak-open-any-rel\\relative",
+         L"relative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saveDir);
@@ -681,7 +683,7 @@ TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
             0);
         const Reply open = RunEngine(L"--ui opendir");
         EXPECT_EQ(open.code, 0);
-        EXPECT_EQ(Member(open.text, "dir"), c.saveDir);
+        EXPECT_EQ(Member(open.text, "dir"), c.made);
         const DWORD attributes = GetFileAttributesW(ToWide(Utf8ToUtf16(c.made)).c_str());
         EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -689,7 +691,7 @@ TEST_F(CaptureJob, OpenFolderCreatesFoldersWrittenAnyWay) {
     }
     RunEngine(L"--ui settings --saveDir \"\"");
     std::filesystem::remove_all(ToWide(Utf8ToUtf16(temp)));
-    std::filesystem::remove_all(std::wstring(current) + L"\\glimtak-open-any-rel");
+    std::filesystem::remove_all(exeFolder + L"\\glimtak-open-any-rel");
 }
 
 TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {
@@ -708,9 +710,16 @@ TEST_F(CaptureJob, OpenFolderNeverRunsASaveDirectoryThatNamesAFile) {
     }
     ASSERT_EQ(RunEngine(L"--ui settings --saveDir \"" + ToWide(Utf8ToUtf16(script)) + L"\"").code,
               0);
+    // A save directory naming a file stands for the file's folder: that folder is shown, and
+    // the file is never opened or run.
     const Reply open = RunEngine(L"--ui opendir");
     EXPECT_EQ(open.code, 0);
-    EXPECT_EQ(Member(open.text, "dir"), script);
+    std::string folder = TempFolder("");
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    EXPECT_EQ(Member(open.text, "dir"), folder);
+    const std::string title = folder.substr(folder.find_last_of('\\') + 1);
+    EXPECT_TRUE(CloseShellFolderWindow(ToWide(Utf8ToUtf16(title)))) << "the folder was not shown";
     PumpMessagesFor(2000);
     EXPECT_EQ(GetFileAttributesW(ToWide(Utf8ToUtf16(mark)).c_str()), INVALID_FILE_ATTRIBUTES);
     RunEngine(L"--ui settings --saveDir \"\"");

@@ -76,8 +76,9 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            JsonQuoteUtf8(saveDir) + u",\"template\":" + JsonQuoteUtf8(nameTemplate) +
            u",\"effectiveDir\":" + JsonQuoteUtf8(effective) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
-           JsonQuoteUtf8(PreviewFolder()) + u",\"previewFile\":\"preview.png\"},\"hotkeys\":" +
-           HotkeyStatusJson(CurrentHotkeyStatuses()) + u"}";
+           JsonQuoteUtf8(PreviewFolder()) +
+           u",\"previewFile\":\"preview.png\"},\"limits\":{\"shapes\":4096,\"textUnits\":256},"
+           u"\"hotkeys\":" + HotkeyStatusJson(CurrentHotkeyStatuses()) + u"}";
 }
 
 TEST(RunUiCommand, SettingsAreClampedStoredAndReported) {

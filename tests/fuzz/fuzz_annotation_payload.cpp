@@ -1,30 +1,110 @@
-// Feeds arbitrary bytes through the payload layers and the pixel work on a small image: the
-// outer Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic and highlight.
+// Two properties of the shapes payload:
+// 1. Arbitrary bytes through the payload layers and the pixel work on a small image: the outer
+//    Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic and highlight.
+// 2. Every list of shapes the page can produce, built from the same bytes and encoded as the page
+//    encodes it (records of decimal fields, the text as Base64 of its UTF-8, the whole in Base64),
+//    becomes one drawing command per shape with the same kind, points, colour, stroke and the
+//    whole text: none dropped, no text cut, up to the shape and text limits.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/utf_text.h"
 #include "imaging/annotation_payload.h"
 #include "imaging/annotation_pixels.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "property broken: %s\n", what);
+    std::abort();
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
+                kAlphabet[v & 63]};
+    }
+    const std::size_t left = bytes.size() - i;
+    if (left > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63],
+                left == 2 ? kAlphabet[(v >> 6) & 63] : '=', '='};
+    }
+    return out;
+}
+
+// Reads the fuzzer's bytes as a stream of choices; past the end every choice is 0.
+class Choices {
+public:
+    Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    unsigned Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    unsigned Below(unsigned bound) {
+        const unsigned value = Byte() | (Byte() << 8) | (Byte() << 16);
+        return bound == 0 ? 0 : value % bound;
+    }
+    std::int32_t Between(std::int32_t low, std::int32_t high) {
+        return low + static_cast<std::int32_t>(Below(static_cast<unsigned>(high - low + 1)));
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// A text typed into the page's text box: 1 to kMaxTextUnits UTF-16 units from many scripts,
+// surrogate pairs included, and the lone surrogates that the page's encoder turns into U+FFFD.
+std::u16string PageText(Choices& choices) {
+    static const char16_t kStarts[] = {u'a',   u' ',   0x00E9, 0x0416, 0x05D0, 0x0627, 0x0915,
+                                       0x0E01, 0x3042, 0x4E00, 0x7F51, 0xAC00, 0xFF01, 0xD800};
+    const unsigned length = 1 + choices.Below(static_cast<unsigned>(Glimtak::kMaxTextUnits));
+    std::u16string text;
+    while (text.size() < length) {
+        const char16_t start = kStarts[choices.Below(static_cast<unsigned>(std::size(kStarts)))];
+        if (start == 0xD800) {
+            if (text.size() + 2 <= length && choices.Byte() % 4 != 0) {
+                text.push_back(static_cast<char16_t>(0xD800 + choices.Below(0x400)));
+                text.push_back(static_cast<char16_t>(0xDC00 + choices.Below(0x400)));
+            } else {
+                text.push_back(static_cast<char16_t>(0xD800 + choices.Below(0x800)));
+            }
+        } else {
+            text.push_back(static_cast<char16_t>(start + choices.Below(64)));
+        }
+    }
+    return text;
+}
+
+void CheckArbitraryBytes(const std::uint8_t* data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char*>(data), size);
     std::u16string units(raw.begin(), raw.end());
     std::string decoded;
     Glimtak::DecodeBase64(units, decoded);
 
-    static Glimtak::AnnotationCommandList list;
     for (const std::string* payload : {&raw, static_cast<const std::string*>(&decoded)}) {
         std::vector<Glimtak::AnnotationShape> shapes;
         Glimtak::ParseShapes(*payload, shapes);
-        list.count = 0;
+        Glimtak::AnnotationCommandList list;
         Glimtak::BuildCommands(shapes, list);
         std::vector<std::uint8_t> pixels(37 * 23 * 4, 0x80);
         const Glimtak::BgraPixels image{pixels.data(), 37, 23, 37 * 4};
-        for (int i = 0; i < list.count; ++i) {
-            const Glimtak::AnnotationCommand& command = list.commands[i];
+        for (const Glimtak::AnnotationCommand& command : list) {
             if (command.kind == Glimtak::kAnnotationMosaic)
                 Glimtak::ApplyMosaic(image, command.rect, command.width);
             if (command.kind == Glimtak::kAnnotationHighlight)
@@ -33,5 +113,98 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Glimtak::ComputeArrowHead(command.from, command.to, 96);
         }
     }
+}
+
+void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
+    Choices choices(data, size);
+    // Mostly short lists, sometimes the whole limit, and sometimes one past it.
+    const unsigned pick = choices.Byte();
+    const int count = pick == 255   ? Glimtak::kMaxShapes + 1
+                      : pick >= 250 ? Glimtak::kMaxShapes
+                                    : static_cast<int>(choices.Below(64));
+    std::vector<Glimtak::AnnotationShape> sent;
+    std::vector<std::string> texts;
+    std::string records;
+    for (int i = 0; i < count; ++i) {
+        Glimtak::AnnotationShape shape;
+        shape.type = choices.Between(0, 4);
+        // Preview coordinates, dragged past the edges too; areas are never empty, as the page
+        // keeps no empty rectangle, mosaic or highlight.
+        shape.x1 = choices.Between(-200, 1600);
+        shape.y1 = choices.Between(-200, 1100);
+        shape.x2 = shape.x1 + choices.Between(1, 1600) * (choices.Byte() % 2 ? 1 : -1);
+        shape.y2 = shape.y1 + choices.Between(1, 1100) * (choices.Byte() % 2 ? 1 : -1);
+        shape.color = choices.Below(1u << 24);
+        shape.stroke = choices.Between(1, 40);
+        std::string textField;
+        if (shape.type == Glimtak::kAnnotationText) {
+            shape.x2 = shape.x1;
+            shape.y2 = shape.y1;
+            shape.text = Glimtak::Utf16ToUtf8(PageText(choices));
+            textField = Base64(shape.text);
+        }
+        if (i > 0)
+            records += ';';
+        records += std::to_string(shape.type) + ',' + std::to_string(shape.x1) + ',' +
+                   std::to_string(shape.y1) + ',' + std::to_string(shape.x2) + ',' +
+                   std::to_string(shape.y2) + ',' + std::to_string(shape.color) + ',' +
+                   std::to_string(shape.stroke) + ',' + textField;
+        sent.push_back(std::move(shape));
+    }
+    const std::string outer = Base64(records);
+    std::string payload;
+    if (!Glimtak::DecodeBase64(std::u16string(outer.begin(), outer.end()), payload) ||
+        payload != records)
+        Fail("the page's outer Base64 did not decode to its records");
+
+    std::vector<Glimtak::AnnotationShape> shapes;
+    const char* problem = nullptr;
+    const bool parsed = Glimtak::ParseShapes(payload, shapes, &problem);
+    if (count > Glimtak::kMaxShapes) {
+        if (parsed || problem == nullptr || std::string(problem) != Glimtak::kTooManyShapes ||
+            !shapes.empty())
+            Fail("a payload past the shape limit was not refused whole");
+        return;
+    }
+    if (!parsed)
+        Fail("a payload the page can send was refused");
+    Glimtak::AnnotationCommandList list;
+    Glimtak::BuildCommands(shapes, list);
+    if (shapes.size() != sent.size() || list.size() != sent.size())
+        Fail("a shape was dropped");
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const Glimtak::AnnotationShape& shape = sent[i];
+        const Glimtak::AnnotationCommand& command = list[i];
+        if (command.kind != shape.type || command.color != shape.color)
+            Fail("kind or colour changed");
+        switch (shape.type) {
+            case Glimtak::kAnnotationText:
+                if (command.text != shape.text)
+                    Fail("a text was cut or changed");
+                if (command.from.x != shape.x1 || command.from.y != shape.y1)
+                    Fail("text moved");
+                break;
+            case Glimtak::kAnnotationArrow:
+                if (command.from.x != shape.x1 || command.from.y != shape.y1 ||
+                    command.to.x != shape.x2 || command.to.y != shape.y2 ||
+                    command.width != shape.stroke)
+                    Fail("arrow changed");
+                break;
+            default:
+                if (command.rect.left != std::min(shape.x1, shape.x2) ||
+                    command.rect.right != std::max(shape.x1, shape.x2) ||
+                    command.rect.top != std::min(shape.y1, shape.y2) ||
+                    command.rect.bottom != std::max(shape.y1, shape.y2))
+                    Fail("area changed");
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CheckArbitraryBytes(data, size);
+    CheckPageShapes(data, size);
     return 0;
 }

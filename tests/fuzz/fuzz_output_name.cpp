@@ -30,8 +30,8 @@ void Fail(const char* what) {
 }
 
 bool KnownFailure(const char* message) {
-    for (const char* known :
-         {"保存目录无效", "保存路径过长", "创建保存目录失败", "无法生成唯一文件名"}) {
+    for (const char* known : {"保存目录无效", "保存路径过长", "创建保存目录失败",
+                              "无法生成唯一文件名", "文件名过长", "文件名模板过长"}) {
         if (std::strcmp(message, known) == 0)
             return true;
     }
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (path != lastChecked)
             Fail("the path handed out is not the path that was checked");
         const std::string usedFolder = folder.empty() ? "." : folder;
-        if (path.rfind(usedFolder + "\\", 0) != 0)
+        const std::string prefix = Glimtak::PathInFolder(usedFolder, "");
+        if (path.rfind(prefix, 0) != 0)
             Fail("the path is not in the folder");
         const std::string extension = Glimtak::ImageExtension(format);
         if (path.size() < extension.size() ||
@@ -88,6 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("the path lacks the format's extension");
         if (Glimtak::Utf8ToUtf16(path).size() > Glimtak::kMaxOutputPathUnits)
             Fail("the path is longer than the encoder takes");
+        // The whole name, never one cut to fit: within a file name's length, and expanded from
+        // the whole template.
+        char whole[512];
+        if (!Glimtak::ExpandNameTemplate(nameTemplate.c_str(), platform.now(), 1, whole,
+                                         sizeof(whole)))
+            Fail("a name that lost part of its template was used");
+        const std::string fileName = path.substr(prefix.size());
+        if (Glimtak::Utf8ToUtf16(fileName).size() > Glimtak::kMaxNameUnits)
+            Fail("the file name is longer than a file system holds");
         if (message[0] != 0)
             Fail("success with a message");
     } else {
@@ -95,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("a refused path left text behind");
         if (!KnownFailure(message))
             Fail("failure without one of the known messages");
-        if (std::strcmp(message, "保存路径过长") == 0 && lastChecked.empty() && foldersCreated != 0)
+        const bool beforeAnyCheck =
+            std::strcmp(message, "保存路径过长") == 0 || std::strcmp(message, "文件名过长") == 0;
+        if (beforeAnyCheck && lastChecked.empty() && foldersCreated != 0)
             Fail("a folder was made for a path that could not be built");
     }
 

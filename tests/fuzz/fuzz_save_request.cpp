@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,36 +61,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("a request with a bad folder or template was accepted");
 
     std::vector<Glimtak::AnnotationShape> shapes;
-    Glimtak::ParseShapes(request.shapes, shapes);
+    const char* refusal = nullptr;
+    const bool parsed = Glimtak::ParseShapes(request.shapes, shapes, &refusal);
+    if (parsed != (refusal == nullptr) || (!parsed && !shapes.empty()))
+        Fail("a refused payload kept shapes or gave no reason");
     if (shapes.size() > static_cast<std::size_t>(Glimtak::kMaxShapes))
-        Fail("more than 128 shapes");
+        Fail("more shapes than the limit");
     for (const Glimtak::AnnotationShape& shape : shapes) {
         if (shape.stroke < 1 || shape.stroke > 40)
             Fail("stroke outside 1..40");
         if (shape.text.size() > Glimtak::kMaxTextBytes)
-            Fail("text longer than 159 bytes");
+            Fail("text longer than the limit");
     }
     static Glimtak::AnnotationCommandList list;
-    list.count = 0;
+    list.clear();
     Glimtak::BuildCommands(shapes, list);
-    if (list.count < 0 || list.count > Glimtak::kMaxCommands)
-        Fail("command count outside 0..128");
-    for (int i = 0; i < list.count; ++i) {
-        const Glimtak::AnnotationCommand& command = list.commands[i];
+    if (list.size() > shapes.size())
+        Fail("more commands than shapes");
+    for (const Glimtak::AnnotationCommand& command : list) {
         if (command.rect.left > command.rect.right || command.rect.top > command.rect.bottom)
             Fail("rectangle not normalised");
-        if (strnlen(command.text, sizeof(command.text)) > Glimtak::kMaxTextBytes)
-            Fail("command text not terminated within 159 bytes");
     }
-    // A text made of whole characters is cut at a character boundary, to the longest prefix
-    // that fits 159 bytes.
+    // A text arrives whole within the limit and refuses its payload past it: never cut.
     const std::string wholeText = Glimtak::Utf16ToUtf8(args.substr(10));
     std::vector<Glimtak::AnnotationShape> textShape;
-    Glimtak::ParseShapes("2,1,2,0,0,255,3," + WebView2Standin::EncodeBase64(wholeText), textShape);
-    const std::string expectedText =
-        wholeText.substr(0, Glimtak::Utf8BoundaryPrefix(wholeText, Glimtak::kMaxTextBytes));
-    if (textShape.size() != 1 || textShape[0].text != expectedText)
-        Fail("text not cut to its longest whole-character prefix");
+    const bool textParsed = Glimtak::ParseShapes(
+        "2,1,2,0,0,255,3," + WebView2Standin::EncodeBase64(wholeText), textShape);
+    if (wholeText.size() <= Glimtak::kMaxTextBytes
+            ? !textParsed || textShape.size() != 1 || textShape[0].text != wholeText
+            : textParsed || !textShape.empty())
+        Fail("a text was cut, or one past the limit was accepted");
     const int dpi = Glimtak::MapCommandsToImage(list, grid, gridHeight, image, imageHeight);
     if (dpi < 1 || dpi > 96 * 64)
         Fail("dpi outside 1..6144");

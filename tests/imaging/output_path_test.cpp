@@ -97,6 +97,12 @@ TEST_F(OutputPath, EmptyFolderIsTheCurrentOne) {
     EXPECT_EQ(Build(nullptr, "x", 0), ".\\x.png");
 }
 
+TEST_F(OutputPath, ARootFolderTakesNoSecondSeparator) {
+    EXPECT_EQ(Build("D:\\", "n", 0), "D:\\n.png");
+    EXPECT_EQ(Build("D:/", "n", 0), "D:/n.png");
+    EXPECT_EQ(Build("D:\\shots", "n", 0), "D:\\shots\\n.png");
+}
+
 TEST_F(OutputPath, BusyNamesGainAnIndex) {
     Taken() = {"d\\shot.png", "d\\shot_1.png"};
     EXPECT_EQ(Build("d", "shot", 0), "d\\shot_2.png");
@@ -111,12 +117,11 @@ TEST_F(OutputPath, CounterModeCountsUp) {
 
 TEST_F(OutputPath, TemplatesWhoseCounterNeverReachesTheNameStillFindAFreeName) {
     // "%N" is kept as it is and "%%n" is a percent sign and an n: no counter reaches these
-    // names, and a "%n" past the name's limit is dropped, so busy names gain an index instead.
-    const std::string longPrefix(505, 'p');
+    // names, so busy names gain an index instead.
     const struct {
         std::string nameTemplate;
         std::string name;
-    } cases[] = {{"x%N", "x%N"}, {"y%%n", "y%n"}, {longPrefix + "%n", std::string(504, 'p')}};
+    } cases[] = {{"x%N", "x%N"}, {"y%%n", "y%n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nameTemplate);
         Taken() = {"d\\" + c.name + ".png"};
@@ -228,38 +233,70 @@ TEST_F(OutputPath, FoldersThatCannotNameAFolderAreRefused) {
     }
 }
 
-// Counts the bytes of the name part of a built path (between the separator and ".png").
-std::string NamePart(const std::string& path) {
-    const std::size_t start = path.find('\\') + 1;
-    return path.substr(start, path.size() - start - 4);
+std::string Expand(const std::string& nameTemplate, int counter = 1) {
+    char name[512];
+    ExpandNameTemplate(nameTemplate.c_str(), kStamp, counter, name, sizeof(name));
+    return name;
 }
 
-TEST_F(OutputPath, LongTemplatesStopAtACharacterBoundary) {
+TEST(OutputName, LongTemplatesStopAtACharacterBoundary) {
     // 503 ASCII bytes, then three-byte characters: the first starts below 504 and is kept whole.
     std::string nameTemplate(503, 'a');
     for (int i = 0; i < 5; ++i)
         nameTemplate += "界";
-    const std::string name = NamePart(Build("d", nameTemplate.c_str(), 0));
+    const std::string name = Expand(nameTemplate);
     EXPECT_EQ(name.size(), 506u);
     EXPECT_EQ(name.substr(503), "界");
 
     // Nothing is added once the name has reached 504 bytes.
-    std::string withYear(502, 'b');
-    withYear += "%Y%Y%Y";
-    const std::string expanded = NamePart(Build("d", withYear.c_str(), 0));
-    EXPECT_EQ(expanded, std::string(502, 'b') + "2024");
-
+    EXPECT_EQ(Expand(std::string(502, 'b') + "%Y%Y%Y"), std::string(502, 'b') + "2024");
     // An expansion stops at 511 bytes.
-    std::string withCounter(503, 'b');
-    withCounter += "%n";
-    const std::string counted = NamePart(Build("d", withCounter.c_str(), 0, 2123456789));
-    EXPECT_EQ(counted, std::string(503, 'b') + "21234567");
+    EXPECT_EQ(Expand(std::string(503, 'b') + "%n", 2123456789), std::string(503, 'b') + "21234567");
+}
 
-    // The template itself is cut at 511 bytes, at a character boundary.
-    std::string tail(510, 'c');
-    tail += "界x";
-    const std::string cut = NamePart(Build("d", tail.c_str(), 0));
-    EXPECT_EQ(cut, std::string(504, 'c'));
+// A name is at most 255 UTF-16 units with its number and extension, in any script; a longer one
+// is refused before anything is made, never cut to fit.
+TEST_F(OutputPath, NamesPastTheFileSystemsLimitAreRefusedNeverCut) {
+    const auto repeat = [](const char* piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string nameTemplate;
+        bool fits;
+    } cases[] = {
+        {"251 ASCII and .png", std::string(251, 'a'), true},
+        {"252 ASCII and .png", std::string(252, 'a'), false},
+        {"300 ASCII", std::string(300, 'a'), false},
+        {"160 Chinese (480 bytes)", repeat("界", 160), true},
+        // Within 255 units but past the 504 bytes that naming expands: refused, not cut.
+        {"170 Chinese (510 bytes)", repeat("界", 170), false},
+        {"a long name from short specifiers", repeat("%Y", 63), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        foldersCreated = 0;
+        const std::string path = Build("d", c.nameTemplate.c_str(), 0);
+        EXPECT_EQ(ok_, c.fits);
+        if (c.fits) {
+            EXPECT_EQ(Utf8ToUtf16(path).size(), 2 + Utf8ToUtf16(c.nameTemplate).size() + 4);
+        } else {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(message_, "文件名过长");
+            EXPECT_EQ(foldersCreated, 0);
+        }
+    }
+    // A template past what naming uses is refused as such.
+    EXPECT_EQ(Build("d", (std::string(510, 'c') + "界x").c_str(), 0), "");
+    EXPECT_EQ(message_, "文件名模板过长");
+
+    // A free name that needs a number past the limit is refused too.
+    Taken() = {"d\\" + std::string(251, 'a') + ".png"};
+    EXPECT_EQ(Build("d", std::string(251, 'a').c_str(), 0), "");
+    EXPECT_EQ(message_, "文件名过长");
 
     // A folder is never cut.
     const std::string folder(600, 'f');

@@ -281,6 +281,16 @@ ReadJpegImage ReadJpeg(const std::vector<std::uint8_t>& file) {
     const int chromaWidth = planeWidth / s;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * planeWidth + x;
+            image.luma.push_back(luma[at]);
+            if (componentCount == 3 && s == 1) {
+                image.blueChroma.push_back(chroma[0][at] - 128);
+                image.redChroma.push_back(chroma[1][at] - 128);
+            }
+        }
+    }
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
             const float luminance = luma[static_cast<std::size_t>(y) * planeWidth + x];
             float cb = 0;
             float cr = 0;

@@ -20,6 +20,11 @@ struct ReadJpegImage {
     int lumaSampling = 0;             // 1 (4:4:4) or 2 (4:2:0)
     std::uint16_t quant[2][64] = {};  // tables 0 and 1 in natural order
     std::vector<std::uint8_t> bgra;   // top-down, alpha 255
+    // The decoded samples before conversion to BGRA, top-down, unclamped: luma (0..255 range)
+    // per pixel; chroma (centred on 0) per pixel too, but only where it was kept whole (4:4:4).
+    std::vector<float> luma;
+    std::vector<float> blueChroma;
+    std::vector<float> redChroma;
 };
 
 ReadJpegImage ReadJpeg(const std::vector<std::uint8_t>& file);
