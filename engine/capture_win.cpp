@@ -9,6 +9,7 @@
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
+#include "engine/session_store.h"
 #include "engine/thread_com_win.h"
 #include "imaging/image_encoder.h"
 #include "imaging/pixel_image_pool.h"
@@ -66,6 +67,8 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
     return true;
 }
 
+}  // namespace
+
 // Holding imageLock. The preview is at most 1400 × 900 so the page never loads a full capture.
 bool WritePreview(EngineState& state) {
     const PixelImage& current = CurrentImage();
@@ -89,8 +92,6 @@ bool WritePreview(EngineState& state) {
     preview.MakeOpaque();
     return EncodePreviewPng(preview, state.previewFile.c_str(), {message, sizeof(message)});
 }
-
-}  // namespace
 
 PixelImage& CurrentImage() {
     static PixelImage image;
@@ -166,6 +167,7 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
         failure = "写入预览图失败";
         return false;
     }
+    KeepCaptureInSession(state);
     return true;
 }
 
@@ -175,11 +177,12 @@ int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int 
     if (!CaptureNow(state, request.mode, request.drawPointer, request.delay, failure)) {
         return ErrorReply(out, capacity, 2, failure.empty() ? "已取消" : failure);
     }
-    return OkReply(out, capacity, StatePayload(state));
+    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
 }
 
 int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     ForgetCurrentImage(state);
+    ForgetSessionScreen();
     return OkReply(out, capacity, StatePayload(state));
 }
 

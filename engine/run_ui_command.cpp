@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
+#include "engine/session_store.h"
 
 namespace Glimtak {
 namespace {
@@ -26,6 +27,12 @@ int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) 
     return OkReply(out, capacity, StatePayload(state));
 }
 
+// The page's first command: a picture the last run left on screen comes back with it.
+int StartPage(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    RestoreSessionOnce(state);
+    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
+}
+
 // A refused folder or template changes and stores nothing.
 constexpr int kRefusedSettingsCode = 2;
 
@@ -42,7 +49,7 @@ int Shutdown(EngineState&, const Tokens&, char16_t* out, int capacity) {
 }
 
 constexpr CommandRow kCommands[] = {
-    {u"init", ReportState, true, true, true},
+    {u"init", StartPage, true, true, true},
     {u"state", ReportState, true, true, true},
     {u"settings", ChangeSettings, true, true, true},
     {u"capture", CaptureCommand, true, true, true},
@@ -50,6 +57,9 @@ constexpr CommandRow kCommands[] = {
     {u"copy", CopyCommand, true, true, true},
     {u"clear", ClearCommand, true, true, true},
     {u"opendir", OpenFolderCommand, true, true, false},
+    {u"session", SessionCommand, true, true, true},
+    {u"recall", RecallCommand, true, true, true},
+    {u"recent", RecentCommand, true, true, true},
     {u"shutdown", Shutdown, false, false, false},
 };
 
