@@ -90,8 +90,8 @@ SessionIndex ParseSessionIndex(std::string_view text) {
     for (const KeptCapture& capture : index.captures)
         highest = std::max(highest, capture.id);
     index.nextId = std::max(next, highest + 1);
-    if (index.nextId == 0)
-        index.nextId = 1;
+    while (index.nextId == 0 || FindKeptCapture(index, index.nextId) != nullptr)
+        ++index.nextId;
     index.current = FindKeptCapture(index, current) != nullptr ? current : 0;
     return index;
 }
