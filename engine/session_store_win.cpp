@@ -209,23 +209,26 @@ void KeepCaptureInSession(EngineState&) {
         return;
     const std::string folder = SessionFolder();
     SessionIndex& index = Index(folder);
+    const SessionIndex before = index;
     std::uint32_t id = 0;
     const std::vector<std::uint32_t> dropped =
         AddKeptCapture(index, image.width, image.height, MillisecondsSince1970(), id);
     // A start that follows must not bring back an older picture than this one.
     Loaded().restoreTried = true;
     const ScopedThreadCom com;
-    // The index names a capture only once its pixels are on disk.
-    const bool kept = WritePngAtomically(image, folder, PixelsFileName(id));
-    if (kept)
-        WriteThumbnail(image, folder, ThumbnailFileName(id));
-    if (!kept) {
-        index.captures.erase(index.captures.begin());
+    // The index names a capture only once its pixels are on disk; one that could not be written
+    // costs no earlier capture its place, and nothing stale is put back on screen.
+    if (!WritePngAtomically(image, folder, PixelsFileName(id))) {
+        const std::uint32_t next = index.nextId;
+        index = before;
+        index.nextId = next;
         index.current = 0;
-    }
-    StoreIndex(folder);
-    if (!kept)
+        StoreIndex(folder);
         RemoveCaptureFiles(folder, id);
+        return;
+    }
+    WriteThumbnail(image, folder, ThumbnailFileName(id));
+    StoreIndex(folder);
     for (const std::uint32_t old : dropped)
         RemoveCaptureFiles(folder, old);
 }

@@ -238,6 +238,25 @@ TEST_F(Session, TheListIsCappedAndDroppedCapturesLeaveNoFiles) {
     EXPECT_EQ(gone.code, 2);
     EXPECT_NE(gone.text.find("该截图已不在最近列表中"), std::string::npos);
 
+    // A capture whose pixels cannot be written is still a capture, but it is not kept, it costs
+    // no kept capture its place, and no earlier picture is left marked as on screen.
+    const SessionIndex full = IndexOnDisk();
+    const fs::path blocked = Folder() / PixelsFileName(full.nextId);
+    fs::create_directories(blocked);
+    const Reply unkept = RunEngine(L"--ui capture --mode 0 --delay 0");
+    EXPECT_EQ(unkept.code, 0) << unkept.text.substr(0, 200);
+    index = IndexOnDisk();
+    EXPECT_EQ(index.current, 0u);
+    EXPECT_EQ(index.captures.size(), kKeptCaptures);
+    EXPECT_EQ(index.captures.back().id, full.captures.back().id);
+    EXPECT_TRUE(fs::exists(Folder() / PixelsFileName(full.captures.back().id)));
+    EXPECT_FALSE(fs::exists(Folder() / ThumbnailFileName(full.nextId)));
+    fs::remove_all(blocked);
+    // The next capture is kept again, under an id never given before.
+    ASSERT_EQ(RunEngine(L"--ui capture --mode 0 --delay 0").code, 0);
+    index = IndexOnDisk();
+    EXPECT_GT(index.current, full.nextId);
+
     // A cleared screen is not brought back by the next start, but the list stays.
     RunEngine(L"--ui clear");
     index = IndexOnDisk();
