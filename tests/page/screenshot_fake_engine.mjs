@@ -360,8 +360,14 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
       return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(16, 10) });
     }
     if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(url)) return route.fulfill({ status: 404, body: '' });
-    const [width, height] = await page.evaluate(() => window.__fake.previewSize());
-    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(width, height) });
+    let size;
+    try {
+      size = await page.evaluate(() => window.__fake.previewSize());
+    } catch {
+      // A test that ends as a preview is being fetched closes the page under this request.
+      return route.abort().catch(() => {});
+    }
+    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(...size) });
   });
   page = await context.newPage();
   const errors = [];
