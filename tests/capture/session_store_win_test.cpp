@@ -67,7 +67,8 @@ bool IsChild() {
 
 // The current capture's pixels against a file decoded back.
 void ExpectCurrentImageIs(const fs::path& file) {
-    const Testing::DecodedImage decoded = Testing::DecodeImageFile(Utf16ToUtf8(FromWide(file.wstring())));
+    const Testing::DecodedImage decoded =
+        Testing::DecodeImageFile(Utf16ToUtf8(FromWide(file.wstring())));
     ASSERT_TRUE(decoded.ok) << file;
     const std::lock_guard guard(Engine().imageLock);
     const PixelImage& current = CurrentImage();
@@ -158,10 +159,11 @@ TEST_F(Session, CapturesAreKeptWithTheirAnnotationsAndComeBackOnTheNextStart) {
     EXPECT_NE(first.text.find("\"thumb\":\"" + ThumbnailFileName(id) + "\""), std::string::npos);
     // Full-size pixels exactly as captured, and a small thumbnail.
     ExpectCurrentImageIs(Folder() / PixelsFileName(id));
-    const Testing::DecodedImage thumbnail =
-        Testing::DecodeImageFile(Utf16ToUtf8(FromWide((Folder() / ThumbnailFileName(id)).wstring())));
+    const Testing::DecodedImage thumbnail = Testing::DecodeImageFile(
+        Utf16ToUtf8(FromWide((Folder() / ThumbnailFileName(id)).wstring())));
     ASSERT_TRUE(thumbnail.ok);
-    const ThumbnailSize size = ComputeThumbnailSize(index.captures[0].width, index.captures[0].height);
+    const ThumbnailSize size =
+        ComputeThumbnailSize(index.captures[0].width, index.captures[0].height);
     EXPECT_EQ(thumbnail.width, size.width);
     EXPECT_EQ(thumbnail.height, size.height);
 
@@ -171,14 +173,16 @@ TEST_F(Session, CapturesAreKeptWithTheirAnnotationsAndComeBackOnTheNextStart) {
         std::wstring command;
         int code;
     } writes[] = {
-        {L"--ui session --id " + std::to_wstring(id) + L" --shapes " + ToWide(Utf8ToUtf16(payload)), 0},
+        {L"--ui session --id " + std::to_wstring(id) + L" --shapes " + ToWide(Utf8ToUtf16(payload)),
+         0},
         {L"--ui session --id " + std::to_wstring(id + 1) + L" --shapes QUJD", 3},
         {L"--ui session --shapes QUJD", 3},
         {L"--ui session --id " + std::to_wstring(id) + L" --shapes \"a b\"", 3},
     };
     for (const auto& write : writes) {
         const Reply reply = RunEngine(write.command);
-        EXPECT_EQ(reply.code, write.code) << Utf16ToUtf8(FromWide(write.command)) << " " << reply.text;
+        EXPECT_EQ(reply.code, write.code)
+            << Utf16ToUtf8(FromWide(write.command)) << " " << reply.text;
     }
     EXPECT_EQ(ReadText(Folder() / ShapesFileName(id)), payload);
     // No temporary file is left beside the written ones.
@@ -194,7 +198,8 @@ TEST_F(Session, TheListIsCappedAndDroppedCapturesLeaveNoFiles) {
     const Reply first = RunEngine(L"--ui capture --mode 0 --delay 0");
     ASSERT_EQ(first.code, 0) << first.text;
     const std::uint32_t firstId = IndexOnDisk().current;
-    ASSERT_EQ(RunEngine(L"--ui session --id " + std::to_wstring(firstId) + L" --shapes QUJD").code, 0);
+    ASSERT_EQ(RunEngine(L"--ui session --id " + std::to_wstring(firstId) + L" --shapes QUJD").code,
+              0);
 
     // The first capture and the twenty after it are all kept.
     for (std::size_t i = 1; i < kKeptCaptures; ++i)
@@ -229,8 +234,10 @@ TEST_F(Session, TheListIsCappedAndDroppedCapturesLeaveNoFiles) {
         const std::string name = Utf16ToUtf8(FromWide(entry.path().filename().wstring()));
         if (name == kSessionIndexFileName)
             continue;
-        const std::uint32_t owner = static_cast<std::uint32_t>(std::strtoul(name.c_str(), nullptr, 10));
-        EXPECT_NE(FindKeptCapture(index, owner), nullptr) << name << " belongs to a dropped capture";
+        const std::uint32_t owner =
+            static_cast<std::uint32_t>(std::strtoul(name.c_str(), nullptr, 10));
+        EXPECT_NE(FindKeptCapture(index, owner), nullptr)
+            << name << " belongs to a dropped capture";
     }
     // Pixels and thumbnails for each, annotations for the one that has them.
     EXPECT_EQ(files, 1 + 2 * kKeptCaptures + 1);

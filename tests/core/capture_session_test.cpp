@@ -46,12 +46,15 @@ TEST(SessionIndexText, DamagedTextsReadAsFarAsTheyMakeSense) {
         {"empty", "", 0, 1, ""},
         {"foreign header", "something else 1\ncurrent 1\ncapture 1 10 10 0\n", 0, 1, ""},
         {"newer layout", "glimtak-session 2\ncurrent 1\ncapture 1 10 10 0\n", 0, 1, ""},
-        {"cut inside a line", "glimtak-session 1\ncurrent 2\nnext 3\ncapture 2 10 10 5\ncapture 1 1", 2, 3, "2"},
+        {"cut inside a line",
+         "glimtak-session 1\ncurrent 2\nnext 3\ncapture 2 10 10 5\ncapture 1 1", 2, 3, "2"},
         {"current not kept", "glimtak-session 1\ncurrent 9\ncapture 1 10 10 0\n", 0, 2, "1"},
         {"next below a kept id", "glimtak-session 1\nnext 1\ncapture 7 10 10 0\n", 0, 8, "7"},
         {"duplicate ids", "glimtak-session 1\ncapture 4 10 10 0\ncapture 4 20 20 0\n", 0, 5, "4"},
-        {"bad numbers", "glimtak-session 1\ncapture 0 10 10 0\ncapture 2 -5 10 0\ncapture 3 1x 10 0\n"
-                        "capture 4294967296 1 1 0\ncapture 5 1 1 0 extra\ncapture 6 1 1 0\n", 0, 7, "6"},
+        {"bad numbers",
+         "glimtak-session 1\ncapture 0 10 10 0\ncapture 2 -5 10 0\ncapture 3 1x 10 0\n"
+         "capture 4294967296 1 1 0\ncapture 5 1 1 0 extra\ncapture 6 1 1 0\n",
+         0, 7, "6"},
         {"carriage returns", "glimtak-session 1\r\ncurrent 6\r\ncapture 6 1 1 0\r\n", 6, 7, "6"},
         {"next wraps to zero", "glimtak-session 1\ncapture 4294967295 1 1 0\n", 0, 1, "4294967295"},
     };
@@ -111,14 +114,10 @@ TEST(ShapesPayloadText, OnlyBase64IsKept) {
         const char* text;
         bool kept;
     } cases[] = {
-        {"", true},
-        {"MCwxMCwxMCw2MCw0MCwxNjcyODEyOCw0LA==", true},
-        {"QUJD", true},
-        {"QUI=", true},
-        {"QQ===", false},
-        {"QU=I", false},
-        {"a b", false},
-        {"\"x\"", false},
+        {"", true},        {"MCwxMCwxMCw2MCw0MCwxNjcyODEyOCw0LA==", true},
+        {"QUJD", true},    {"QUI=", true},
+        {"QQ===", false},  {"QU=I", false},
+        {"a b", false},    {"\"x\"", false},
         {"QUJD\n", false},
     };
     for (const auto& c : cases)
@@ -131,13 +130,15 @@ TEST(SessionReplyMembers, NameTheCaptureOnScreenAndEveryKeptOne) {
     std::uint32_t id = 0;
     AddKeptCapture(index, 1920, 1080, 1000, id);
     AddKeptCapture(index, 640, 480, 2000, id);
-    EXPECT_EQ(SessionMembers(index, true, "QUJD", "C:\\s\\\"q\""),
-              u",\"session\":{\"id\":2,\"shapes\":\"QUJD\"},\"recent\":{\"dir\":\"C:\\\\s\\\\\\\"q\\\"\","
-              u"\"current\":2,\"items\":[{\"id\":2,\"width\":640,\"height\":480,\"time\":2000,"
-              u"\"thumb\":\"2.thumb.png\"},{\"id\":1,\"width\":1920,\"height\":1080,\"time\":1000,"
-              u"\"thumb\":\"1.thumb.png\"}]}");
+    EXPECT_EQ(
+        SessionMembers(index, true, "QUJD", "C:\\s\\\"q\""),
+        u",\"session\":{\"id\":2,\"shapes\":\"QUJD\"},\"recent\":{\"dir\":\"C:\\\\s\\\\\\\"q\\\"\","
+        u"\"current\":2,\"items\":[{\"id\":2,\"width\":640,\"height\":480,\"time\":2000,"
+        u"\"thumb\":\"2.thumb.png\"},{\"id\":1,\"width\":1920,\"height\":1080,\"time\":1000,"
+        u"\"thumb\":\"1.thumb.png\"}]}");
     // Nothing on screen: no session member, and no capture marked.
-    EXPECT_EQ(SessionMembers(index, false, "QUJD", "D").substr(0, 30), u",\"recent\":{\"dir\":\"D\",\"current\"");
+    EXPECT_EQ(SessionMembers(index, false, "QUJD", "D").substr(0, 30),
+              u",\"recent\":{\"dir\":\"D\",\"current\"");
 }
 
 TEST(ThumbnailSizes, FitTheBoxWithoutGrowing) {
@@ -157,7 +158,8 @@ TEST(ThumbnailSizes, FitTheBoxWithoutGrowing) {
 TEST(CaptureIds, OnlyPlainDecimalIdsAreRead) {
     EXPECT_EQ(ParseCaptureId(u"7"), 7u);
     EXPECT_EQ(ParseCaptureId(u"4294967295"), 4294967295u);
-    for (const std::u16string_view bad : {u"", u"0", u"-1", u"+1", u" 1", u"1a", u"4294967296", u"99999999999"})
+    for (const std::u16string_view bad :
+         {u"", u"0", u"-1", u"+1", u" 1", u"1a", u"4294967296", u"99999999999"})
         EXPECT_FALSE(ParseCaptureId(bad).has_value());
 }
 

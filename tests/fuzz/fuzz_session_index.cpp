@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("more captures than kept");
     std::set<std::uint32_t> ids;
     for (const Glimtak::KeptCapture& capture : index.captures) {
-        if (capture.id == 0 || capture.width <= 0 || capture.height <= 0 || !ids.insert(capture.id).second)
+        if (capture.id == 0 || capture.width <= 0 || capture.height <= 0 ||
+            !ids.insert(capture.id).second)
             Fail("a capture that is not one");
     }
     if (index.current != 0 && ids.count(index.current) == 0)
@@ -53,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("written index reads back otherwise");
     const std::u16string members =
         Glimtak::SessionMembers(index, true, "QUJD", std::string(text.substr(0, 40)));
-    if (!members.empty() &&
-        !GlimtakFuzz::JsonCheck(u"{" + members.substr(1) + u"}").IsOneValue())
+    if (!members.empty() && !GlimtakFuzz::JsonCheck(u"{" + members.substr(1) + u"}").IsOneValue())
         Fail("reply members are not JSON");
     // A new capture keeps the index consistent and drops only what falls off the end.
     std::uint32_t id = 0;
