@@ -12,6 +12,7 @@
 #include "engine/native_companion.h"
 #include "engine/preview_size.h"
 #include "engine/region_repeat_win.h"
+#include "engine/session_store.h"
 #include "engine/thread_com_win.h"
 #include "imaging/image_encoder.h"
 #include "imaging/pixel_image_pool.h"
@@ -71,6 +72,8 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
     return true;
 }
 
+}  // namespace
+
 // The preview of a capture, at most 1400 × 900 so the page never loads a full one, written
 // whole into a file of its own and only then moved over preview.png: a failed write leaves the
 // page's preview as it was. Holds no lock; the capture is not yet the engine's.
@@ -107,8 +110,6 @@ bool WritePreview(const PixelImage& capture, std::string& previewFolder) {
     DeleteFileW(wideWritten.c_str());
     return false;
 }
-
-}  // namespace
 
 PixelImage& CurrentImage() {
     static PixelImage image;
@@ -194,6 +195,7 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
     // buffer is kept for the next capture when it has the screen's size.
     FullSizeImages().Give(CurrentImage());
     CurrentImage() = std::move(local);
+    KeepCaptureInSession(state);
     return true;
 }
 
@@ -208,11 +210,12 @@ int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int 
     if (!CaptureNow(state, mode, request.drawPointer, request.delay, failure)) {
         return ErrorReply(out, capacity, 2, failure.empty() ? "已取消" : failure);
     }
-    return OkReply(out, capacity, StatePayload(state));
+    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
 }
 
 int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     ForgetCurrentImage(state);
+    ForgetSessionScreen();
     return OkReply(out, capacity, StatePayload(state));
 }
 

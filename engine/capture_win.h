@@ -14,8 +14,14 @@ PixelImage& CurrentImage();
 // The mode that captures the last region again, without the overlay.
 inline constexpr int kRepeatRegionMode = 3;
 
+// Writes the preview of a capture (at most 1400 x 900) into the preview folder, named in
+// previewFolder, whole or not at all: preview.png is replaced only by a complete file. Takes no
+// lock; the capture need not be the engine's yet.
+bool WritePreview(const PixelImage& capture, std::string& previewFolder);
+
 // Hides the host window, counts down, captures by mode (0 full screen, 1 active window,
-// 2 region, kRepeatRegionMode), shows the host window again on every path, and keeps the result with its preview.
+// 2 region, kRepeatRegionMode), shows the host window again on every path, and keeps the result
+// with its preview.
 // On false, failure says why. Caller holds engineLock.
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
                 std::string& failure);

@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
+#include "engine/session_store.h"
 
 namespace Glimtak {
 namespace {
@@ -28,6 +29,12 @@ int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) 
     // The page asks for the state when it is shown: a hotkey freed meanwhile is taken now.
     RetryMissingHotkeys();
     return OkReply(out, capacity, StatePayload(state));
+}
+
+// The page's first command: a picture the last run left on screen comes back with it.
+int StartPage(EngineState& state, const Tokens&, char16_t* out, int capacity) {
+    RestoreSessionOnce(state);
+    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
 }
 
 // A refused folder or template changes and stores nothing.
@@ -55,7 +62,7 @@ int Shutdown(EngineState&, const Tokens&, char16_t* out, int capacity) {
 }
 
 constexpr CommandRow kCommands[] = {
-    {u"init", ReportState, true, true, true},
+    {u"init", StartPage, true, true, true},
     {u"state", ReportState, true, true, true},
     {u"settings", ChangeSettings, true, true, true},
     {u"capture", CaptureCommand, true, true, true},
@@ -63,6 +70,9 @@ constexpr CommandRow kCommands[] = {
     {u"copy", CopyCommand, true, true, true},
     {u"clear", ClearCommand, true, true, true},
     {u"opendir", OpenFolderCommand, true, true, false},
+    {u"session", SessionCommand, true, true, true},
+    {u"recall", RecallCommand, true, true, true},
+    {u"recent", RecentCommand, true, true, true},
     {u"shutdown", Shutdown, true, false, false},
 };
 

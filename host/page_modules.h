@@ -14,6 +14,8 @@ struct PageModule {
 
 inline constexpr PageModule kPageModules[] = {
     {"engine_link.js", 110},
+    {"capture_session.js", 111},
+    {"recent_captures.js", 112},
     {"hotkeys.js", 120},
 };
 

@@ -60,7 +60,8 @@ export function makePng(width, height) {
 }
 
 // Runs in the page before anything else: the fake webview channel and the engine model.
-function installFakeHost() {
+// preset: { kept, current, limits } to start with captures the engine kept from an earlier run.
+function installFakeHost(preset = {}) {
   const listeners = [];
   const fake = {
     sent: [], // every run request's args, in order
@@ -84,6 +85,13 @@ function installFakeHost() {
     refuseHotkey: '', // when set, the message a hotkey option is refused with
     hasLastRegion: false,
     maps: 0,
+    // The engine's kept session: captures most recently used first, each { id, width, height,
+    // time, shapes }, at most 21; the one on screen; every "session" write in order.
+    kept: preset.kept || [],
+    current: preset.current || 0,
+    nextId: 1 + Math.max(0, ...(preset.kept || []).map((k) => k.id)),
+    sessionWrites: [],
+    limits: preset.limits || null,
     emit(message) {
       for (const listener of listeners) listener({ data: message });
     },
@@ -170,7 +178,27 @@ function installFakeHost() {
       hotkeys: fake.hotkeys.map((h) => ({ ...h })),
     };
   }
-  const ok = (extra = {}) => ({ code: 0, reply: { ok: true, ...extra, ...state() } });
+  const ok = (extra = {}) => ({
+    code: 0,
+    reply: { ok: true, ...extra, ...state(), ...(fake.limits ? { limits: fake.limits } : {}) },
+  });
+  function sessionMembers() {
+    if (!fake.kept.length) return {};
+    const onScreen = fake.image.has ? fake.current : 0;
+    const entry = fake.kept.find((k) => k.id === onScreen);
+    return {
+      ...(entry ? { session: { id: entry.id, shapes: entry.shapes } } : {}),
+      recent: {
+        dir: 'C:\\users\\me\\AppData\\Local\\Glimtak\\session',
+        current: onScreen,
+        items: fake.kept.map((k) => ({ id: k.id, width: k.width, height: k.height, time: k.time, thumb: k.id + '.thumb.png' })),
+      },
+    };
+  }
+  if (fake.current) {
+    const entry = fake.kept.find((k) => k.id === fake.current);
+    if (entry) fake.image = { has: true, width: entry.width, height: entry.height };
+  }
   const fail = (code, message) => ({ code, reply: { ok: false, message } });
 
   function engine(args) {
@@ -180,6 +208,7 @@ function installFakeHost() {
     const s = fake.settings;
     switch (word) {
       case 'init':
+        return ok(sessionMembers());
       case 'state':
         return ok();
       case 'settings': {
@@ -216,7 +245,11 @@ function installFakeHost() {
         const next = fake.nextCapture;
         if (!next.ok) return fail(2, next.message);
         fake.image = { has: true, width: next.width, height: next.height };
-        return ok();
+        const id = fake.nextId++;
+        fake.kept.unshift({ id, width: next.width, height: next.height, time: Date.now(), shapes: '' });
+        fake.kept.splice(21);
+        fake.current = id;
+        return ok(sessionMembers());
       }
       case 'save': {
         if (!fake.image.has) return fail(3, '尚未截图，无法保存');
@@ -231,7 +264,26 @@ function installFakeHost() {
         return ok();
       case 'clear':
         fake.image = { has: false, width: 0, height: 0 };
+        fake.current = 0;
         return ok();
+      case 'session': {
+        const id = Number(option(tokens, '--id').value);
+        const entry = fake.kept.find((k) => k.id === id);
+        if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
+        entry.shapes = option(tokens, '--shapes').value;
+        fake.sessionWrites.push({ id, shapes: entry.shapes });
+        return { code: 0, reply: { ok: true } };
+      }
+      case 'recall': {
+        const id = Number(option(tokens, '--id').value);
+        const at = fake.kept.findIndex((k) => k.id === id);
+        if (at < 0) return fail(2, '该截图已不在最近列表中');
+        const [entry] = fake.kept.splice(at, 1);
+        fake.kept.unshift(entry);
+        fake.current = id;
+        fake.image = { has: true, width: entry.width, height: entry.height };
+        return ok(sessionMembers());
+      }
       case 'opendir':
         return { code: 0, reply: { ok: true, dir: s.saveDir || 'C:\\Glimtak\\Snapshots' } };
       default:
@@ -307,9 +359,9 @@ function installFakeHost() {
 
 // Serves web/ under https://app.test/ and previews under https://media.test/, then opens the page
 // with the fake host. viewport: { width, height }.
-export async function openPage(browser, { viewport = { width: 1180, height: 820 } } = {}) {
+export async function openPage(browser, { viewport = { width: 1180, height: 820 }, preset = {} } = {}) {
   const context = await browser.newContext({ viewport });
-  await context.addInitScript(installFakeHost);
+  await context.addInitScript(installFakeHost, preset);
   await context.route('https://app.test/**', (route) => {
     const name = new URL(route.request().url()).pathname.replace(/^\//, '') || 'index.html';
     const file = path.join(web, path.basename(name));
@@ -324,9 +376,19 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
   let page = null;
   // The preview file as the engine last wrote it: the current capture's preview size.
   await context.route('https://media.test/**', async (route) => {
-    if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(route.request().url())) return route.fulfill({ status: 404, body: '' });
-    const [width, height] = await page.evaluate(() => window.__fake.previewSize());
-    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(width, height) });
+    const url = route.request().url();
+    if (/^https:\/\/media\.test\/\d+\/\d+\.thumb\.png$/.test(url)) {
+      return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(16, 10) });
+    }
+    if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(url)) return route.fulfill({ status: 404, body: '' });
+    let size;
+    try {
+      size = await page.evaluate(() => window.__fake.previewSize());
+    } catch {
+      // A test that ends as a preview is being fetched closes the page under this request.
+      return route.abort().catch(() => {});
+    }
+    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(...size) });
   });
   page = await context.newPage();
   const errors = [];

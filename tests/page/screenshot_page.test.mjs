@@ -201,7 +201,8 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
     assert.deepEqual(first.canvas, [1280, 720]);
     assert.doesNotMatch(first.busy, /busy/);
     assert.equal(first.info, '图像 1280 × 720 · 标注 0 个');
-    assert.deepEqual(first.mapped, ['C:\\users\\me\\Temp\\OrvaneGlimtak']);
+    // The preview folder, then the session folder that holds the recent captures' thumbnails.
+    assert.deepEqual(first.mapped, ['C:\\users\\me\\Temp\\OrvaneGlimtak', 'C:\\users\\me\\AppData\\Local\\Glimtak\\session']);
     // The canvas lies exactly over the displayed image.
     const img = await page.locator('#shotImg').boundingBox();
     const canvas = await page.locator('#overlay').boundingBox();
@@ -213,7 +214,8 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
     // The same folder, already mapped: only the query changes, so the file is fetched again.
     assert.match(second, /^https:\/\/media\.test\/1\/preview\.png\?t=\d+$/);
     assert.notEqual(second, first.src);
-    assert.equal(await page.evaluate(() => window.__fake.posted.filter((m) => m.type === 'mapFolder').length), 1);
+    assert.equal(await page.evaluate(() => window.__fake.posted.filter((m) => m.type === 'mapFolder').length), 2,
+      'each folder mapped once');
     assert.equal(await text(page, 'infoText'), '图像 3840 × 2160 · 标注 0 个');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('overlay').width, document.getElementById('overlay').height]), [1400, 788]);
   });

@@ -215,8 +215,8 @@ test('the text pop-up opens by the click; Enter and OK commit, Escape and an emp
 
     const shapes = await payload(page);
     assert.deepEqual(shapes.map((s) => [s.text, s.x1, s.y1]), [['确定按钮', 200, 150], ['second', 300, 300]]);
-    // A text of 60 characters at most.
-    assert.equal(await page.getAttribute('#textInput', 'maxlength'), '60');
+    // A text of 256 UTF-16 units at most when the engine does not say otherwise.
+    assert.equal(await page.getAttribute('#textInput', 'maxlength'), '256');
   });
 });
 
@@ -252,8 +252,27 @@ test('keys pick tools and undo outside inputs; undo and clear edit the list', as
       const c = document.getElementById('overlay');
       return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
     }), false, 'the canvas is empty again');
+    // A clear is undone like any other step: the shapes it took come back, drawn again.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    assert.deepEqual((await payload(page)).map((s) => s.x1), [10]);
+    assert.equal(await page.evaluate(() => {
+      const c = document.getElementById('overlay');
+      return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
+    }), true, 'the canvas shows the shape again');
+    await page.click('#bUndo');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
     await page.click('#bUndo'); // nothing left to undo
     assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
+    // Clear, draw, then undo twice: the new shape goes first, then the cleared ones return.
+    await drag(page, g, [10, 10], [100, 100]);
+    await drag(page, g, [200, 10], [300, 100]);
+    await page.click('#bClearAnnot');
+    await drag(page, g, [400, 10], [500, 100]);
+    await page.click('#bUndo');
+    assert.deepEqual((await payload(page)).map((s) => s.x1), []);
+    await page.click('#bUndo');
+    assert.deepEqual((await payload(page)).map((s) => s.x1), [10, 200]);
 
     const titles = await page.evaluate(() => ['bSave', 'bCopy', 'bUndo', 'bShot'].map((id) => document.getElementById(id).title));
     assert.deepEqual(titles, ['保存图片（Ctrl+S）', '复制到剪贴板（Ctrl+Shift+C）', '撤销（Ctrl+Z）', '立即截图（Ctrl+Alt+S）']);

@@ -106,8 +106,16 @@ export function wine(...args) {
 
 let startCount = 0;
 
-export async function start(name, args = []) {
+// The folder where a copy keeps the user's captures and annotations between runs.
+export function sessionFolder(name) {
+  return path.join(localAppData, name, 'session');
+}
+
+// A start begins without what an earlier run of the same copy kept, unless keepSession says
+// that bringing it back is what is being tested.
+export async function start(name, args = [], { keepSession = false } = {}) {
   const exe = prepareCopy(name);
+  if (!keepSession) fs.rmSync(sessionFolder(name), { recursive: true, force: true });
   startCount += 1;
   const endpointName = `glimtak-host-page-${name}-${process.pid}-${startCount}.txt`;
   const endpointFile = path.join(prefix, 'drive_c', endpointName);

@@ -1,0 +1,167 @@
+// The kept session's portable rules: the index text both ways (also torn, foreign and hostile
+// texts), the capped list of captures and bringing one back, the payload check, the reply
+// members and the thumbnail size.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/capture_session.h"
+
+namespace Glimtak {
+namespace {
+
+std::string Ids(const SessionIndex& index) {
+    std::string ids;
+    for (const KeptCapture& capture : index.captures)
+        ids += (ids.empty() ? "" : " ") + std::to_string(capture.id);
+    return ids;
+}
+
+TEST(SessionIndexText, WrittenIndexReadsBackTheSame) {
+    SessionIndex index;
+    std::uint32_t id = 0;
+    AddKeptCapture(index, 1920, 1080, 1797584039943, id);
+    AddKeptCapture(index, 640, 480, 1797584049943, id);
+    index.current = 1;
+    const SessionIndex read = ParseSessionIndex(FormatSessionIndex(index));
+    EXPECT_EQ(read.current, 1u);
+    EXPECT_EQ(read.nextId, 3u);
+    ASSERT_EQ(read.captures.size(), 2u);
+    EXPECT_EQ(read.captures[0].id, 2u);
+    EXPECT_EQ(read.captures[0].width, 640);
+    EXPECT_EQ(read.captures[0].height, 480);
+    EXPECT_EQ(read.captures[0].time, 1797584049943);
+    EXPECT_EQ(read.captures[1].width, 1920);
+}
+
+TEST(SessionIndexText, DamagedTextsReadAsFarAsTheyMakeSense) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint32_t current;
+        std::uint32_t nextId;
+        std::string ids;
+    } cases[] = {
+        {"empty", "", 0, 1, ""},
+        {"foreign header", "something else 1\ncurrent 1\ncapture 1 10 10 0\n", 0, 1, ""},
+        {"newer layout", "glimtak-session 2\ncurrent 1\ncapture 1 10 10 0\n", 0, 1, ""},
+        {"cut inside a line",
+         "glimtak-session 1\ncurrent 2\nnext 3\ncapture 2 10 10 5\ncapture 1 1", 2, 3, "2"},
+        {"current not kept", "glimtak-session 1\ncurrent 9\ncapture 1 10 10 0\n", 0, 2, "1"},
+        {"next below a kept id", "glimtak-session 1\nnext 1\ncapture 7 10 10 0\n", 0, 8, "7"},
+        {"duplicate ids", "glimtak-session 1\ncapture 4 10 10 0\ncapture 4 20 20 0\n", 0, 5, "4"},
+        {"bad numbers",
+         "glimtak-session 1\ncapture 0 10 10 0\ncapture 2 -5 10 0\ncapture 3 1x 10 0\n"
+         "capture 4294967296 1 1 0\ncapture 5 1 1 0 extra\ncapture 6 1 1 0\n",
+         0, 7, "6"},
+        {"carriage returns", "glimtak-session 1\r\ncurrent 6\r\ncapture 6 1 1 0\r\n", 6, 7, "6"},
+        {"next wraps to zero", "glimtak-session 1\ncapture 4294967295 1 1 0\n", 0, 1, "4294967295"},
+    };
+    for (const auto& c : cases) {
+        const SessionIndex index = ParseSessionIndex(c.text);
+        EXPECT_EQ(index.current, c.current) << c.name;
+        EXPECT_EQ(index.nextId, c.nextId) << c.name;
+        EXPECT_EQ(Ids(index), c.ids) << c.name;
+    }
+}
+
+TEST(SessionIndexText, NoMoreCapturesThanKeptAreRead) {
+    std::string text = "glimtak-session 1\n";
+    for (int id = 1; id <= 40; ++id)
+        text += "capture " + std::to_string(id) + " 1 1 0\n";
+    EXPECT_EQ(ParseSessionIndex(text).captures.size(), kKeptCaptures);
+}
+
+TEST(KeptCaptures, NewCapturesGoFirstAndTheLeastRecentlyUsedFallOff) {
+    SessionIndex index;
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < kKeptCaptures; ++i)
+        EXPECT_TRUE(AddKeptCapture(index, 10, 10, 0, id).empty());
+    EXPECT_EQ(index.current, kKeptCaptures);
+    EXPECT_EQ(index.captures.back().id, 1u);
+
+    // The first capture, brought back, is the most recent; the second is now the oldest.
+    EXPECT_TRUE(BringKeptCaptureBack(index, 1));
+    EXPECT_EQ(index.current, 1u);
+    EXPECT_EQ(index.captures.front().id, 1u);
+    EXPECT_EQ(index.captures.size(), kKeptCaptures);
+    EXPECT_FALSE(BringKeptCaptureBack(index, 99));
+    EXPECT_EQ(index.current, 1u);
+
+    const std::vector<std::uint32_t> dropped = AddKeptCapture(index, 10, 10, 0, id);
+    EXPECT_EQ(dropped, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(id, kKeptCaptures + 1);
+    EXPECT_EQ(index.current, id);
+    EXPECT_EQ(index.captures.size(), kKeptCaptures);
+    EXPECT_NE(FindKeptCapture(index, 1), nullptr);
+    EXPECT_EQ(FindKeptCapture(index, 2), nullptr);
+}
+
+TEST(KeptCaptures, IdsAreNeverGivenTwice) {
+    SessionIndex index = ParseSessionIndex("glimtak-session 1\nnext 4294967295\ncapture 1 1 1 0\n");
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    AddKeptCapture(index, 1, 1, 0, first);
+    AddKeptCapture(index, 1, 1, 0, second);
+    EXPECT_EQ(first, 4294967295u);
+    // Past the top the count starts again, skipping 0 and every id still kept.
+    EXPECT_EQ(second, 2u);
+}
+
+TEST(ShapesPayloadText, OnlyBase64IsKept) {
+    const struct {
+        const char* text;
+        bool kept;
+    } cases[] = {
+        {"", true},        {"MCwxMCwxMCw2MCw0MCwxNjcyODEyOCw0LA==", true},
+        {"QUJD", true},    {"QUI=", true},
+        {"QQ===", false},  {"QU=I", false},
+        {"a b", false},    {"\"x\"", false},
+        {"QUJD\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsShapesPayloadText(c.text), c.kept) << c.text;
+}
+
+TEST(SessionReplyMembers, NameTheCaptureOnScreenAndEveryKeptOne) {
+    SessionIndex index;
+    EXPECT_EQ(SessionMembers(index, true, "", "C:\\s"), u"");
+    std::uint32_t id = 0;
+    AddKeptCapture(index, 1920, 1080, 1000, id);
+    AddKeptCapture(index, 640, 480, 2000, id);
+    EXPECT_EQ(
+        SessionMembers(index, true, "QUJD", "C:\\s\\\"q\""),
+        u",\"session\":{\"id\":2,\"shapes\":\"QUJD\"},\"recent\":{\"dir\":\"C:\\\\s\\\\\\\"q\\\"\","
+        u"\"current\":2,\"items\":[{\"id\":2,\"width\":640,\"height\":480,\"time\":2000,"
+        u"\"thumb\":\"2.thumb.png\"},{\"id\":1,\"width\":1920,\"height\":1080,\"time\":1000,"
+        u"\"thumb\":\"1.thumb.png\"}]}");
+    // Nothing on screen: no session member, and no capture marked.
+    EXPECT_EQ(SessionMembers(index, false, "QUJD", "D").substr(0, 30),
+              u",\"recent\":{\"dir\":\"D\",\"current\"");
+}
+
+TEST(ThumbnailSizes, FitTheBoxWithoutGrowing) {
+    const struct {
+        int width, height, thumbWidth, thumbHeight;
+    } cases[] = {
+        {1920, 1080, 160, 90}, {1080, 1920, 56, 100}, {100, 50, 100, 50},
+        {5000, 1, 160, 1},     {1, 5000, 1, 100},     {0, 10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ThumbnailSize size = ComputeThumbnailSize(c.width, c.height);
+        EXPECT_EQ(size.width, c.thumbWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.height, c.thumbHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST(CaptureIds, OnlyPlainDecimalIdsAreRead) {
+    EXPECT_EQ(ParseCaptureId(u"7"), 7u);
+    EXPECT_EQ(ParseCaptureId(u"4294967295"), 4294967295u);
+    for (const std::u16string_view bad :
+         {u"", u"0", u"-1", u"+1", u" 1", u"1a", u"4294967296", u"99999999999"})
+        EXPECT_FALSE(ParseCaptureId(bad).has_value());
+}
+
+}  // namespace
+}  // namespace Glimtak
