@@ -37,6 +37,9 @@ struct Gate {
 class RunnerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The largest pool any machine gets, so that the cases holding several query commands at
+        // once behave the same on a machine of two cores; the pool's own cases set theirs.
+        runner_.queryWorkerLimit = QueryPoolSize(64);
         runner_.platform.postResult = [this](void* window, std::unique_ptr<RunResult> result) {
             const std::lock_guard<std::mutex> guard(lock_);
             EXPECT_EQ(window, &window_);
