@@ -623,6 +623,10 @@ void StandinView::OnEvent(const std::string& method, const JsonValue& params) {
         if (params.StringAt("name") == kBindingName)
             OnBindingCalled(params);
     } else if (method == "Page.loadEventFired") {
+        // The browser may stop sending frames when a new document replaces the old one (a reload
+        // from a script or an attached client does not pass through Navigate): without a restart
+        // the window would keep showing the old document.
+        RestartScreencast();
         // A failed navigation still loads the browser's error page; it was reported already.
         if (swallowNextLoad_)
             swallowNextLoad_ = false;
