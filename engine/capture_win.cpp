@@ -90,16 +90,8 @@ bool WritePreview(const PixelImage& capture, std::string& previewFolder) {
         encoded = EncodePreviewPng(capture, written.c_str(), {message, sizeof(message)});
     } else {
         PixelImage preview;
-        if (!preview.Create(size.width, size.height))
-            return false;
-        SetStretchBltMode(preview.dc, HALFTONE);
-        SetBrushOrgEx(preview.dc, 0, 0, nullptr);
-        StretchBlt(preview.dc, 0, 0, size.width, size.height, capture.dc, 0, 0, capture.width,
-                   capture.height, SRCCOPY);
-        GdiFlush();
-        // The stretch does not promise alpha bytes; a see-through preview would show nothing.
-        preview.MakeOpaque();
-        encoded = EncodePreviewPng(preview, written.c_str(), {message, sizeof(message)});
+        encoded = preview.ScaleFrom(capture, size.width, size.height) &&
+                  EncodePreviewPng(preview, written.c_str(), {message, sizeof(message)});
     }
     const std::wstring wideWritten = ToWide(Utf8ToUtf16(written));
     if (encoded && MoveFileExW(wideWritten.c_str(),
@@ -109,6 +101,24 @@ bool WritePreview(const PixelImage& capture, std::string& previewFolder) {
     }
     DeleteFileW(wideWritten.c_str());
     return false;
+}
+
+bool MakeCurrentImage(EngineState& state, PixelImage& image, std::string& failure) {
+    // The engine's picture changes only with a preview the page can show: until then the
+    // earlier one and its preview stay whole.
+    std::string previewFolder;
+    if (!WritePreview(image, previewFolder)) {
+        failure = "写入预览图失败";
+        return false;
+    }
+    const std::lock_guard guard(state.imageLock);
+    state.previewFolder = previewFolder;
+    state.previewFile = previewFolder + "\\preview.png";
+    // The new picture takes the place of the old one without a second full-size copy; the old
+    // buffer is kept for the next capture when it has the screen's size.
+    FullSizeImages().Give(CurrentImage());
+    CurrentImage() = std::move(image);
+    return true;
 }
 
 PixelImage& CurrentImage() {
@@ -181,20 +191,9 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
         return false;
     }
 
-    // The engine's picture changes only with a preview the page can show: until then the
-    // earlier capture and its preview stay whole.
-    std::string previewFolder;
-    if (!WritePreview(local, previewFolder)) {
-        failure = "写入预览图失败";
+    if (!MakeCurrentImage(state, local, failure))
         return false;
-    }
     const std::lock_guard guard(state.imageLock);
-    state.previewFolder = previewFolder;
-    state.previewFile = previewFolder + "\\preview.png";
-    // The new capture takes the place of the old one without a second full-size copy; the old
-    // buffer is kept for the next capture when it has the screen's size.
-    FullSizeImages().Give(CurrentImage());
-    CurrentImage() = std::move(local);
     KeepCaptureInSession(state);
     return true;
 }

@@ -19,6 +19,11 @@ inline constexpr int kRepeatRegionMode = 3;
 // lock; the capture need not be the engine's yet.
 bool WritePreview(const PixelImage& capture, std::string& previewFolder);
 
+// image becomes the engine's current picture, its preview written first; on false (failure says
+// why) the current picture and its preview are as they were. Caller holds engineLock, not
+// imageLock.
+bool MakeCurrentImage(EngineState& state, PixelImage& image, std::string& failure);
+
 // Hides the host window, counts down, captures by mode (0 full screen, 1 active window,
 // 2 region, kRepeatRegionMode), shows the host window again on every path, and keeps the result
 // with its preview.

@@ -109,15 +109,8 @@ bool WritePngAtomically(const PixelImage& image, const std::string& folder,
 bool WriteThumbnail(const PixelImage& image, const std::string& folder, const std::string& name) {
     const ThumbnailSize size = ComputeThumbnailSize(image.width, image.height);
     PixelImage thumbnail;
-    if (!thumbnail.Create(size.width, size.height))
-        return false;
-    SetStretchBltMode(thumbnail.dc, HALFTONE);
-    SetBrushOrgEx(thumbnail.dc, 0, 0, nullptr);
-    StretchBlt(thumbnail.dc, 0, 0, size.width, size.height, image.dc, 0, 0, image.width,
-               image.height, SRCCOPY);
-    GdiFlush();
-    thumbnail.MakeOpaque();
-    return WritePngAtomically(thumbnail, folder, name);
+    return thumbnail.ScaleFrom(image, size.width, size.height) &&
+           WritePngAtomically(thumbnail, folder, name);
 }
 
 SessionIndex& Index(const std::string& folder) {
@@ -170,17 +163,7 @@ bool BringBack(EngineState& state, const std::string& folder, std::uint32_t id,
         unreadable = true;
         return false;
     }
-    std::string previewFolder;
-    if (!WritePreview(decoded, previewFolder)) {
-        failure = "写入预览图失败";
-        return false;
-    }
-    const std::lock_guard guard(state.imageLock);
-    state.previewFolder = previewFolder;
-    state.previewFile = previewFolder + "\\preview.png";
-    FullSizeImages().Give(CurrentImage());
-    CurrentImage() = std::move(decoded);
-    return true;
+    return MakeCurrentImage(state, decoded, failure);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ struct PixelImage {
     // Source pixel (x, y) becomes the top-left of a width x height crop; parts outside the source
     // are opaque black.
     bool CropFrom(const PixelImage& source, int x, int y, int cropWidth, int cropHeight);
+    // Becomes a scaledWidth x scaledHeight opaque image of the whole source, smoothed (halftone).
+    bool ScaleFrom(const PixelImage& source, int scaledWidth, int scaledHeight);
     void MakeOpaque();
     std::uint8_t* PixelAddress(int x, int y) const;
     // 0x00BBGGRR, or -1 outside the image or for an invalid image.

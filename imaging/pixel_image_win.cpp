@@ -106,6 +106,19 @@ bool PixelImage::CropFrom(const PixelImage& source, int x, int y, int cropWidth,
     return true;
 }
 
+bool PixelImage::ScaleFrom(const PixelImage& source, int scaledWidth, int scaledHeight) {
+    if (&source == this || !source.IsValid() || !Create(scaledWidth, scaledHeight))
+        return false;
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, scaledWidth, scaledHeight, source.dc, 0, 0, source.width, source.height,
+               SRCCOPY);
+    GdiFlush();
+    // The stretch does not promise alpha bytes; a see-through copy would show nothing.
+    MakeOpaque();
+    return true;
+}
+
 void PixelImage::MakeOpaque() {
     if (!IsValid())
         return;
