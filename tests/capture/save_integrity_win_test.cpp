@@ -27,12 +27,14 @@
 #include "imaging/annotation_pixels.h"
 #include "imaging/pixel_image.h"
 #include "imaging/screen_capture.h"
+#include "tests/support/base64_text.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
 
 namespace Glimtak {
 namespace {
 
+using Testing::Base64;
 using Testing::DecodedImage;
 using Testing::DecodeImageFile;
 using Testing::PumpMessagesFor;
@@ -84,29 +86,6 @@ std::string Member(const std::string& json, const std::string& name) {
         return value;
     }
     return json.substr(end, json.find_first_of(",}", end) - end);
-}
-
-std::string Base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
-                kAlphabet[v & 63]};
-    }
-    const std::size_t left = bytes.size() - i;
-    if (left > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (left == 2)
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63],
-                left == 2 ? kAlphabet[(v >> 6) & 63] : '=', '='};
-    }
-    return out;
 }
 
 // The "--shapes" value the page sends for these records.

@@ -18,6 +18,7 @@
 #include "common/utf_text.h"
 #include "imaging/annotation_payload.h"
 #include "imaging/annotation_pixels.h"
+#include "tests/support/base64_text.h"
 
 namespace {
 
@@ -26,28 +27,7 @@ void Fail(const char* what) {
     std::abort();
 }
 
-std::string Base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
-                kAlphabet[v & 63]};
-    }
-    const std::size_t left = bytes.size() - i;
-    if (left > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (left == 2)
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63],
-                left == 2 ? kAlphabet[(v >> 6) & 63] : '=', '='};
-    }
-    return out;
-}
+using Glimtak::Testing::Base64;
 
 // Reads the fuzzer's bytes as a stream of choices; past the end every choice is 0.
 class Choices {
