@@ -105,13 +105,17 @@ bool RenderAnnotatedCopy(std::string_view payload, const PixelImage& source, Pix
                          ErrorText error, int gridWidth, int gridHeight) {
     std::vector<AnnotationShape> shapes;
     const char* problem = nullptr;
-    if (!ParseShapes(payload, shapes, &problem)) {
+    int version = kLegacyPayload;
+    if (!ParseShapes(payload, shapes, &problem, &version)) {
         ReportError(error, problem);
         return false;
     }
     AnnotationCommandList list;
-    BuildCommands(shapes, list);
-    const int dpi = MapCommandsToImage(list, gridWidth, gridHeight, source.width, source.height);
+    BuildCommands(shapes, list, version);
+    // Only the first version was drawn on the preview's grid; later ones are in picture pixels.
+    const int dpi = version == kLegacyPayload ? MapCommandsToImage(list, gridWidth, gridHeight,
+                                                                   source.width, source.height)
+                                              : 96;
     if (!RenderAnnotations(list, source, out, dpi)) {
         ReportError(error, "标注渲染失败");
         return false;
