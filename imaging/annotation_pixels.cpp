@@ -19,23 +19,6 @@ std::uint8_t* Row(const BgraPixels& image, int y) {
     return image.bits + static_cast<std::ptrdiff_t>(y) * image.stride;
 }
 
-long long IntegerSquareRoot(long long value) {
-    long long root = 0;
-    long long bit = 1LL << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= root + bit) {
-            value -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
-}
-
 }  // namespace
 
 int ScaleForDpi(int value, int dpi) {
@@ -44,34 +27,6 @@ int ScaleForDpi(int value, int dpi) {
     const long long product = static_cast<long long>(value) * dpi;
     const long long rounded = product >= 0 ? (product + 48) / 96 : (product - 48) / 96;
     return static_cast<int>(rounded);
-}
-
-ArrowHead ComputeArrowHead(PixelPoint from, PixelPoint to, int dpi) {
-    // 64-bit arithmetic: far-apart points would overflow the squared length in 32 bits. Points
-    // beyond any screen are brought into range by halving both offsets, which keeps the direction.
-    long long dx = static_cast<long long>(to.x) - from.x;
-    long long dy = static_cast<long long>(to.y) - from.y;
-    constexpr long long kLimit = 1LL << 30;
-    while (dx >= kLimit || dx <= -kLimit || dy >= kLimit || dy <= -kLimit) {
-        dx /= 2;
-        dy /= 2;
-    }
-    const long long squared = dx * dx + dy * dy;
-    ArrowHead head;
-    if (squared == 0)
-        return head;
-    const long long length = IntegerSquareRoot(squared);
-    const long long arm = std::max(ScaleForDpi(14, dpi), 6);
-    const long long baseX = to.x - dx * arm / length;
-    const long long baseY = to.y - dy * arm / length;
-    const long long offsetX = dy * arm / (2 * length);
-    const long long offsetY = dx * arm / (2 * length);
-    head.present = true;
-    head.first = {static_cast<std::int32_t>(baseX + offsetX),
-                  static_cast<std::int32_t>(baseY - offsetY)};
-    head.second = {static_cast<std::int32_t>(baseX - offsetX),
-                   static_cast<std::int32_t>(baseY + offsetY)};
-    return head;
 }
 
 void ApplyMosaic(BgraPixels image, PixelRect rect, int cell) {

@@ -1,6 +1,6 @@
 #pragma once
-// The pixel rules of the annotation renderer that need no GDI: size scaling, arrow-head
-// geometry, and the mosaic and highlight loops over top-down BGRA memory.
+// The pixel rules of the annotation renderer that need no GDI: size scaling and the mosaic,
+// highlight and blur loops over top-down BGRA memory.
 
 #include <cstdint>
 
@@ -18,14 +18,6 @@ struct BgraPixels {
 
 // value × dpi / 96 rounded to nearest, halves away from zero; dpi 0 means 96.
 int ScaleForDpi(int value, int dpi);
-
-// The two arm start points of an arrow's open head; none for a zero-length arrow.
-struct ArrowHead {
-    bool present = false;
-    PixelPoint first;   // (bx + ox, by - oy)
-    PixelPoint second;  // (bx - ox, by + oy)
-};
-ArrowHead ComputeArrowHead(PixelPoint from, PixelPoint to, int dpi);
 
 // Averages each cell × cell block of rect (clipped to the image) into one opaque colour.
 void ApplyMosaic(BgraPixels image, PixelRect rect, int cell);

@@ -42,32 +42,6 @@ TEST(AnnotationPixels, ScaleForDpiRoundsToNearest) {
         EXPECT_EQ(ScaleForDpi(c.value, c.dpi), c.expected) << c.value << "@" << c.dpi;
 }
 
-TEST(AnnotationPixels, ArrowHeadGeometry) {
-    ArrowHead head = ComputeArrowHead({100, 100}, {200, 100}, 96);
-    ASSERT_TRUE(head.present);
-    EXPECT_EQ(head.first.x, 186);
-    EXPECT_EQ(head.first.y, 93);
-    EXPECT_EQ(head.second.x, 186);
-    EXPECT_EQ(head.second.y, 107);
-
-    EXPECT_FALSE(ComputeArrowHead({5, 5}, {5, 5}, 96).present);
-
-    // Diagonal: len = isqrt(30² + 40²) = 50; base = (70 - 420 / 50, 80 - 560 / 50) = (62, 69);
-    // offsets (560 / 100, 420 / 100) = (5, 4), truncated.
-    head = ComputeArrowHead({40, 40}, {70, 80}, 96);
-    EXPECT_EQ(head.first.x, 67);
-    EXPECT_EQ(head.first.y, 65);
-    EXPECT_EQ(head.second.x, 57);
-    EXPECT_EQ(head.second.y, 73);
-
-    // The head never shrinks below 6 pixels, and far-apart points do not overflow.
-    head = ComputeArrowHead({0, 0}, {0, 100}, 24);
-    EXPECT_EQ(head.first.y, 94);
-    head = ComputeArrowHead({-2000000000, -2000000000}, {2000000000, 2000000000}, 96);
-    EXPECT_TRUE(head.present);
-    EXPECT_EQ(head.first.x, head.second.y);
-}
-
 TEST(AnnotationPixels, MosaicCellsAreCutAtTheAreaEdges) {
     TestImage image(40, 40);
     TestImage original = image;

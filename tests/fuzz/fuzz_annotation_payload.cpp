@@ -1,6 +1,7 @@
 // Two properties of the shapes payload:
 // 1. Arbitrary bytes through the payload layers and the pixel work on a small image: the outer
-//    Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic and highlight.
+//    Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic, highlight, blur and
+//    the outlines of the vector kinds filled by the coverage rasterizer.
 // 2. Every list of shapes the page can produce, built from the same bytes and encoded as the page
 //    encodes it (records of decimal fields, the text as Base64 of its UTF-8, the whole in Base64;
 //    in either version, the later one with sizes, text styles and pen points), becomes one
@@ -19,6 +20,8 @@
 #include "common/utf_text.h"
 #include "imaging/annotation_payload.h"
 #include "imaging/annotation_pixels.h"
+#include "imaging/coverage_raster.h"
+#include "imaging/shape_outline.h"
 #include "tests/support/base64_text.h"
 
 namespace {
@@ -98,8 +101,9 @@ void CheckArbitraryBytes(const std::uint8_t* data, std::size_t size) {
                 Glimtak::ApplyBlur(image, command.rect, command.width);
             if (command.kind == Glimtak::kAnnotationHighlight)
                 Glimtak::ApplyHighlight(image, command.rect, command.color);
-            if (command.kind == Glimtak::kAnnotationArrow)
-                Glimtak::ComputeArrowHead(command.from, command.to, 96);
+            Glimtak::Outline outline;
+            if (Glimtak::OutlineForCommand(command, 1.0, outline))
+                Glimtak::FillOutline(image, outline, command.color);
         }
     }
 }
