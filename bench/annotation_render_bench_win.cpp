@@ -18,7 +18,8 @@ namespace {
 
 using namespace Glimtak;
 
-std::string MixedShapes(int count, int width, int height) {
+// count shapes cycling through the kinds (every kind but crop), or all of onlyKind.
+std::string MixedShapes(int count, int width, int height, int onlyKind = -1) {
     unsigned seed = 2026;
     const auto next = [&](int bound) {
         seed = seed * 1103515245u + 12345u;
@@ -26,7 +27,7 @@ std::string MixedShapes(int count, int width, int height) {
     };
     std::string payload = "v2";
     for (int i = 0; i < count; ++i) {
-        const int kind = i % 10;  // every kind but crop
+        const int kind = onlyKind >= 0 ? onlyKind : i % 10;
         const int x = next(width - 400), y = next(height - 300);
         const int w = 40 + next(360), h = 30 + next(270);
         const int colour = next(1 << 24);
@@ -83,5 +84,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("picture %d x %d, payload %zu bytes\n", width, height, payload.size());
+    // Where the time goes: the 50 shapes of each kind in the mix, alone.
+    static const char* const kKinds[] = {"rectangle", "arrow", "text", "mosaic", "highlight",
+                                         "ellipse", "line", "pen (200 points)", "step", "blur"};
+    for (int kind = 0; kind < 10; ++kind) {
+        const std::string only = MixedShapes(50, width, height, kind);
+        const std::string label = std::string("50 of ") + kKinds[kind];
+        if (!Bench::Measure(label.c_str(), runs, [&] {
+                return RenderAnnotatedCopy(only, source, &out, {message, sizeof message});
+            }))
+            return 1;
+    }
+    if (!Bench::Measure("no shapes (copy and opaque)", runs, [&] {
+            return RenderAnnotatedCopy("v2", source, &out, {message, sizeof message});
+        }))
+        return 1;
     return 0;
 }

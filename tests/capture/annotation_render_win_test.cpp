@@ -172,6 +172,16 @@ TEST_F(AnnotationRender, PreviewGridShapesLandScaledOnTheCapture) {
     EXPECT_EQ(At(out, 70, 50), kWhite);
     EXPECT_EQ(At(out, 119, 50), kRed);
     EXPECT_EQ(At(out, 70, 20), kRed);
+
+    // An arrow of width 1 has the 10 px head; on the picture both its shaft and head are twice
+    // as large: 20 px a side, so 15 px back from the tip it spans ±6.3 px.
+    const PixelImage arrow = Render("1,20,50,100,50,255,1,", 150, 100);
+    const COLORREF blue = RGB(0, 0, 255);
+    EXPECT_EQ(At(arrow, 185, 100 - 5), blue);
+    EXPECT_EQ(At(arrow, 185, 100 + 4), blue);
+    EXPECT_EQ(At(arrow, 185, 100 - 8), kWhite);
+    EXPECT_EQ(At(arrow, 100, 100), blue);
+    EXPECT_EQ(At(arrow, 100, 98), kWhite);
 }
 
 }  // namespace
