@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Same(Glimtak::ParseSessionIndex(Glimtak::FormatSessionIndex(index)), index))
         Fail("written index reads back otherwise");
     const std::u16string members =
-        Glimtak::SessionMembers(index, true, "QUJD", std::string(text.substr(0, 40)));
+        Glimtak::SessionMembers(index, true, {"QUJD", text.substr(0, 20), 7, text.size() % 2 == 0},
+                                std::string(text.substr(0, 40)));
     if (!members.empty() && !GlimtakFuzz::JsonCheck(u"{" + members.substr(1) + u"}").IsOneValue())
         Fail("reply members are not JSON");
     // A new capture keeps the index consistent and drops only what falls off the end.
