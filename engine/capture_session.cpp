@@ -208,7 +208,12 @@ std::string HistoryFromFile(std::string_view file, std::string_view shapes) {
         file.substr(0, lineEnd) != std::string(kHistoryHeader) + " " + ShapesStamp(shapes)) {
         return {};
     }
-    return std::string(file.substr(lineEnd + 1));
+    // Only what the engine could have written: a damaged or foreign text is no history.
+    const std::string_view history = file.substr(lineEnd + 1);
+    const std::u16string units = Utf8ToUtf16(history);
+    if (HistoryTextProblem(units) != nullptr || Utf16ToUtf8(units) != history)
+        return {};
+    return std::string(history);
 }
 
 std::u16string SessionMembers(const SessionIndex& index, bool onScreen, const ScreenSession& screen,
@@ -254,7 +259,11 @@ std::u16string SessionMembers(const SessionIndex& index, bool onScreen, const Sc
 std::size_t SessionTextPieceEnd(std::string_view text, std::size_t from, std::size_t maxBytes) {
     if (from >= text.size())
         return from;
-    return from + Utf8BoundaryPrefix(text.substr(from), maxBytes);
+    const std::size_t end = from + Utf8BoundaryPrefix(text.substr(from), maxBytes);
+    // More continuation bytes in a row than any character has: no boundary to keep whole there.
+    if (end == from && maxBytes >= 4)
+        return std::min(text.size(), from + maxBytes);
+    return end;
 }
 
 ThumbnailSize ComputeThumbnailSize(int width, int height) {

@@ -66,7 +66,8 @@ const char* HistoryTextProblem(std::u16string_view history);
 // The history file holds a first line that names the shapes it was written with (their length
 // and FNV-1a hash), then the history. A history whose shapes are not the kept ones (a crash
 // between the two writes, a file from elsewhere) reads as empty, so undo never starts from
-// shapes it does not describe.
+// shapes it does not describe; so does one that HistoryTextProblem would refuse or that is not
+// UTF-8, which the engine never writes.
 std::string FormatHistoryFile(std::string_view shapes, std::string_view history);
 std::string HistoryFromFile(std::string_view file, std::string_view shapes);
 
@@ -92,8 +93,8 @@ std::u16string SessionMembers(const SessionIndex& index, bool onScreen, const Sc
                               std::string_view folder);
 
 // The end of the piece of text that starts at from and holds at most maxBytes, never splitting a
-// UTF-8 sequence; from itself when nothing fits (maxBytes below one sequence) or from is past the
-// end.
+// UTF-8 sequence (where the text has sequences); from itself when nothing fits (maxBytes below one
+// sequence) or from is past the end.
 std::size_t SessionTextPieceEnd(std::string_view text, std::size_t from, std::size_t maxBytes);
 
 // The size of a thumbnail: the picture scaled to fit width x height, never enlarged, at least 1.

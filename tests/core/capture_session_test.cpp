@@ -180,7 +180,7 @@ TEST(HistoryText, RefusesWhatCannotComeBackAsTheSameText) {
 
 // A history comes back only beside the shapes it was written with.
 TEST(HistoryFile, ReadsBackOnlyWithItsOwnShapes) {
-    const std::string history = "[{\"op\":\"move\",\"dx\":3}]\n\xE7\xBA\xA2";
+    const std::string history = "[{\"op\":\"move\",\"dx\":3}] \xE7\xBA\xA2 \xF0\x9F\x98\x80";
     const std::string file = FormatHistoryFile("QUJD", history);
     EXPECT_EQ(HistoryFromFile(file, "QUJD"), history);
     EXPECT_EQ(HistoryFromFile(FormatHistoryFile("", "h"), ""), "h");
@@ -195,6 +195,11 @@ TEST(HistoryFile, ReadsBackOnlyWithItsOwnShapes) {
         {"glimtak-history 2" + file.substr(17), "QUJD"},
         {"", "QUJD"},
         {history, "QUJD"},
+        // Beside the right shapes, but not a text the engine writes.
+        {FormatHistoryFile("QUJD", "a\tb"), "QUJD"},
+        {FormatHistoryFile("QUJD", "\xE7\xBA"), "QUJD"},
+        {FormatHistoryFile("QUJD", "\xED\xA0\xBD"), "QUJD"},
+        {FormatHistoryFile("QUJD", std::string(kMaxHistoryBytes + 1, 'h')), "QUJD"},
     };
     for (const auto& c : refused)
         EXPECT_EQ(HistoryFromFile(c.file, c.shapes), "") << c.file.substr(0, 40);
@@ -214,6 +219,8 @@ TEST(SessionTextPieces, NeverSplitACharacter) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionTextPieceEnd(text, c.from, c.maxBytes), c.end) << c.from << " " << c.maxBytes;
+    // A damaged text, continuation bytes with no character to belong to, still moves on.
+    EXPECT_EQ(SessionTextPieceEnd("a" + std::string(8, '\xA8'), 1, 4), 5u);
     for (std::size_t piece = 4; piece <= 11; ++piece) {
         std::string joined;
         for (std::size_t at = 0; at < text.size();) {
