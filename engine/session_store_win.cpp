@@ -360,8 +360,7 @@ int SessionTextCommand(EngineState& state, const Tokens& tokens, char16_t* out, 
     constexpr int kReplyFrame = 512;
     const std::size_t room =
         capacity > 2 * kReplyFrame ? static_cast<std::size_t>(capacity - kReplyFrame) / 2 : 0;
-    const std::size_t next =
-        SessionTextPieceEnd(text, *from, std::min(kSessionPieceBytes, room));
+    const std::size_t next = SessionTextPieceEnd(text, *from, std::min(kSessionPieceBytes, room));
     if (next == *from && *from < text.size())
         return ErrorReply(out, capacity, kReplyTooLongCode, "回复过长");
     JsonMembers members;

@@ -344,9 +344,9 @@ std::string ReadInPieces(std::uint32_t id, const char* part, const std::string& 
     std::string text;
     pieces = 0;
     for (std::size_t from = 0;;) {
-        const Reply reply = RunEngine(L"--ui sessiontext --id " + std::to_wstring(id) + L" --part " +
-                                      ToWide(Utf8ToUtf16(part)) + L" --from " +
-                                      std::to_wstring(from));
+        const Reply reply =
+            RunEngine(L"--ui sessiontext --id " + std::to_wstring(id) + L" --part " +
+                      ToWide(Utf8ToUtf16(part)) + L" --from " + std::to_wstring(from));
         EXPECT_EQ(reply.code, 0) << reply.text.substr(0, 200);
         if (reply.code != 0)
             return text;
@@ -396,8 +396,8 @@ TEST_F(Session, HistoriesAreKeptWholeOrRefusedAndReadInPieces) {
     const struct {
         const char* utf8;
         const wchar_t* utf16;
-    } characters[] = {{"{\"a\":1}", L"{\\\"a\\\":1}"}, {"é", L"é"}, {"红", L"红"}, {"😀", L"😀"},
-                      {"-", L"-"}};
+    } characters[] = {
+        {"{\"a\":1}", L"{\\\"a\\\":1}"}, {"é", L"é"}, {"红", L"红"}, {"😀", L"😀"}, {"-", L"-"}};
     // 17 bytes a round, so that pieces end inside characters unless they are made not to.
     for (std::size_t i = 0; history.size() + 8 <= kMaxHistoryBytes; ++i) {
         history += characters[i % 5].utf8;
@@ -408,7 +408,8 @@ TEST_F(Session, HistoriesAreKeptWholeOrRefusedAndReadInPieces) {
     historyOption.append(padding, L'z');
     ASSERT_EQ(history.size(), kMaxHistoryBytes);
     const std::string shapes(400000, 'Q');
-    ASSERT_EQ(RunEngine(SessionWrite(id, shapes) + L" --history \"" + historyOption + L"\"").code, 0);
+    ASSERT_EQ(RunEngine(SessionWrite(id, shapes) + L" --history \"" + historyOption + L"\"").code,
+              0);
     ASSERT_EQ(HistoryOnDisk(id), history);
 
     const Reply recent = RunEngine(L"--ui recent");
@@ -455,9 +456,9 @@ TEST_F(Session, HistoriesAreKeptWholeOrRefusedAndReadInPieces) {
     EXPECT_NE(RunEngine(L"--ui recent").text.find(WholeSession("QUJD", "")), std::string::npos);
     ASSERT_EQ(RunEngine(SessionWrite(id, "QUJD") + L" --history again").code, 0);
     std::ofstream(Folder() / ShapesFileName(id), std::ios::binary | std::ios::trunc) << "QUJF";
-    EXPECT_NE(RunEngine(L"--ui recall --id " + std::to_wstring(id)).text.find(
-                  WholeSession("QUJF", "")),
-              std::string::npos);
+    EXPECT_NE(
+        RunEngine(L"--ui recall --id " + std::to_wstring(id)).text.find(WholeSession("QUJF", "")),
+        std::string::npos);
 }
 
 }  // namespace

@@ -188,8 +188,8 @@ TEST(HistoryFile, ReadsBackOnlyWithItsOwnShapes) {
         std::string file;
         std::string shapes;
     } refused[] = {
-        {file, "QUJE"},                     // same length, other shapes
-        {file, "QUJDQUJD"},                 // other length
+        {file, "QUJE"},      // same length, other shapes
+        {file, "QUJDQUJD"},  // other length
         {file, ""},
         {file.substr(0, file.find('\n')), "QUJD"},  // the first line alone
         {"glimtak-history 2" + file.substr(17), "QUJD"},
@@ -214,11 +214,12 @@ TEST(SessionTextPieces, NeverSplitACharacter) {
         std::size_t maxBytes;
         std::size_t end;
     } cases[] = {
-        {0, 2, 2},   {0, 3, 2},  {0, 4, 2},  {0, 5, 5},  {2, 2, 2},   {2, 3, 5},
-        {5, 3, 5},   {5, 4, 9},  {9, 4, 10}, {0, 100, 10}, {10, 4, 10}, {11, 4, 11},
+        {0, 2, 2}, {0, 3, 2}, {0, 4, 2},  {0, 5, 5},    {2, 2, 2},   {2, 3, 5},
+        {5, 3, 5}, {5, 4, 9}, {9, 4, 10}, {0, 100, 10}, {10, 4, 10}, {11, 4, 11},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SessionTextPieceEnd(text, c.from, c.maxBytes), c.end) << c.from << " " << c.maxBytes;
+        EXPECT_EQ(SessionTextPieceEnd(text, c.from, c.maxBytes), c.end)
+            << c.from << " " << c.maxBytes;
     // A damaged text, continuation bytes with no character to belong to, still moves on.
     EXPECT_EQ(SessionTextPieceEnd("a" + std::string(8, '\xA8'), 1, 4), 5u);
     for (std::size_t piece = 4; piece <= 11; ++piece) {
