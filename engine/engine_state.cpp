@@ -23,6 +23,7 @@ std::u16string StatePayload(EngineState& state) {
     settingsMembers.Utf8String("saveDir", settings.saveDir);
     settingsMembers.Utf8String("template", settings.nameTemplate);
     settingsMembers.Utf8String("effectiveDir", EffectiveSaveDir(settings.saveDir));
+    settingsMembers.Utf8String("toolStyles", settings.toolStyles);
 
     const ImageSummary image = CurrentImageSummary(state);
     std::string previewDir;
@@ -38,6 +39,9 @@ std::u16string StatePayload(EngineState& state) {
     imageMembers.Integer("height", image.height);
     imageMembers.Utf8String("previewDir", previewDir);
     imageMembers.Raw("previewFile", u"\"preview.png\"");
+    // The preview is the picture at its own size; the page checks this rather than assume it.
+    imageMembers.Integer("previewWidth", image.width);
+    imageMembers.Integer("previewHeight", image.height);
 
     // The page bounds what the user draws by what a save draws.
     JsonMembers limitMembers;
