@@ -130,11 +130,14 @@
       const eq = field.indexOf('=');
       if (eq > 0) extras[field.slice(0, eq)] = field.slice(eq + 1);
     }
+    // A size of 0 (or none) is the default; a style the engine does not know is plain.
+    const size = (range) => clamp(readSigned(extras.s) || range.fallback, range.min, range.max);
     if (shape.type === TEXT) {
-      shape.size = clamp('s' in extras ? readSigned(extras.s) : TEXT_SIZE.fallback, TEXT_SIZE.min, TEXT_SIZE.max);
-      shape.textStyle = clamp('t' in extras ? readSigned(extras.t) : 0, 0, 2);
+      shape.size = size(TEXT_SIZE);
+      const style = readSigned(extras.t);
+      shape.textStyle = style === 1 || style === 2 ? style : 0;
     } else if (shape.type === STEP) {
-      shape.size = clamp('s' in extras ? readSigned(extras.s) : STEP_SIZE.fallback, STEP_SIZE.min, STEP_SIZE.max);
+      shape.size = size(STEP_SIZE);
     } else if (shape.type === PEN) {
       shape.points = readPoints(extras.p);
     }

@@ -113,7 +113,14 @@
       case KIND.arrow: {
         const arrow = arrowGeometry(shape);
         if (!arrow) return grow(normalised(shape), 0);
-        return grow(boxOfPoints([{ x: shape.x1, y: shape.y1 }, arrow.tip, ...arrow.corners]), width / 2);
+        const points = [arrow.tip, ...arrow.corners];
+        if (arrow.shaft) {
+          // Butt caps: the shaft's corners stand half the pen's width off the axis.
+          const length = Math.hypot(shape.x2 - shape.x1, shape.y2 - shape.y1);
+          const ox = (-(shape.y2 - shape.y1) / length) * (width / 2), oy = ((shape.x2 - shape.x1) / length) * (width / 2);
+          for (const end of [{ x: shape.x1, y: shape.y1 }, arrow.base]) points.push({ x: end.x + ox, y: end.y + oy }, { x: end.x - ox, y: end.y - oy });
+        }
+        return grow(boxOfPoints(points), 0);
       }
       case KIND.text: {
         const size = textSize(shape);
@@ -458,15 +465,15 @@
     for (let i = 0; i < list.length; i++) drawOne(ctx, list[i], numbers[i], picture);
   }
 
-  // The rectangle a save keeps: the last crop, clipped to the picture; the whole picture when
-  // there is none or it misses.
+  // The rectangle a save keeps: the last crop that, clipped to the picture, keeps something;
+  // the whole picture when there is none.
   function outputRect(list, picture) {
-    const whole = { left: 0, top: 0, right: picture.width, bottom: picture.height };
     for (let i = list.length - 1; i >= 0; i--) {
       if (list[i].type !== KIND.crop) continue;
-      return clipArea(normalised(list[i]), picture.width, picture.height) || whole;
+      const area = clipArea(normalised(list[i]), picture.width, picture.height);
+      if (area) return area;
     }
-    return whole;
+    return { left: 0, top: 0, right: picture.width, bottom: picture.height };
   }
 
   Object.assign(shapes, {
