@@ -35,12 +35,14 @@
   }
 
   let measureContext = null;
-  // The width of text in the bold face at px, rounded to whole pixels as the engine rounds it.
-  function textAdvance(text, px) {
+  function exactAdvance(text, px) {
     if (!measureContext) measureContext = page.picture.makeCanvas(1, 1).getContext('2d');
     measureContext.font = fontFor(px);
-    return Math.round(measureContext.measureText(text || '').width);
+    return measureContext.measureText(text || '').width;
   }
+
+  // The width of text in the bold face at px, rounded to whole pixels as the label box rounds it.
+  const textAdvance = (text, px) => Math.round(exactAdvance(text, px));
 
   // 1 + the number of steps before each step; 0 for other kinds.
   function stepNumbers(list) {
@@ -393,7 +395,7 @@
     ctx.textAlign = 'left';
     ctx.textBaseline = 'alphabetic';
     ctx.fillStyle = cssColor(contrastColor(shape.color));
-    ctx.fillText(label, shape.x1 - textAdvance(label, px) / 2, shape.y1 + Math.round(px * 0.35));
+    ctx.fillText(label, shape.x1 - exactAdvance(label, px) / 2, shape.y1 + Math.round(px * 0.35));
   }
 
   function drawEffect(ctx, shape, picture) {

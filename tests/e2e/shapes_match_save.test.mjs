@@ -5,8 +5,10 @@
 // A pixel differs when a channel differs by more than 40. The two renderers anti-alias edges
 // differently (the engine computes exact coverage), so a differing pixel is allowed only in the
 // edge band of the shape: within 2 px of a pixel the engine left as it was and of a pixel the
-// engine changed. Mosaic, highlight and blur are computed from the picture's pixels by the same
-// integer steps on both sides and must give identical bytes. A crop saves exactly its area.
+// engine changed, or, inside what the engine drew, within 2 px of two of its pixels that differ
+// by more than 40 (the edge between a label and its text, a glyph and its outline). Mosaic,
+// highlight and blur are computed from the picture's pixels by the same integer steps on both
+// sides and must give identical bytes. A crop saves exactly its area.
 //
 // Environment: GLIMTAK_ROOT, GLIMTAK_BUILD, DISPLAY.
 
@@ -126,15 +128,22 @@ function compare(plain, saved, drawn) {
       if (distance <= TOLERANCE) continue;
       differing++;
       let nearChanged = false, nearUnchanged = false;
+      const lowest = [255, 255, 255], highest = [0, 0, 0];
       for (let dy = -BAND; dy <= BAND; dy++) {
         for (let dx = -BAND; dx <= BAND; dx++) {
           const nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
           if (changed[ny * w + nx]) nearChanged = true;
           else nearUnchanged = true;
+          const i = at(saved, area.left + nx, area.top + ny);
+          for (let c = 0; c < 3; c++) {
+            lowest[c] = Math.min(lowest[c], saved.rgb[i + c]);
+            highest[c] = Math.max(highest[c], saved.rgb[i + c]);
+          }
         }
       }
-      if (!(nearChanged && nearUnchanged)) outside++;
+      const innerEdge = lowest.some((v, c) => highest[c] - v > TOLERANCE);
+      if (!(nearChanged && (nearUnchanged || innerEdge))) outside++;
     }
   }
   const changedCount = changed.reduce((sum, v) => sum + v, 0);
