@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cmath>
 #include <vector>
 
@@ -19,18 +20,32 @@ namespace {
 // back, which keeps their curves smooth at small sizes.
 constexpr int kGlyphOversampling = 16;
 
-int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
+struct FaceSearch {
+    const wchar_t* face;
+    bool found;
+};
+
+// A substitute answers under the asked name too, so the font file's own full name decides.
+int CALLBACK NoteFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM search) {
+    auto* wanted = reinterpret_cast<FaceSearch*>(search);
+    const auto* full = reinterpret_cast<const ENUMLOGFONTEXW*>(font);
+    const int length = static_cast<int>(std::wcslen(wanted->face));
+    const int fullLength = static_cast<int>(std::wcslen(full->elfFullName));
+    if (CompareStringOrdinal(full->elfFullName, std::min(length, fullLength), wanted->face, length,
+                             TRUE) == CSTR_EQUAL) {
+        wanted->found = true;
+        return 0;
+    }
+    return 1;
 }
 
 bool FaceInstalled(HDC dc, const wchar_t* face) {
     LOGFONTW wanted = {};
     wanted.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
-    bool found = false;
-    EnumFontFamiliesExW(dc, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
-    return found;
+    FaceSearch search{face, false};
+    EnumFontFamiliesExW(dc, &wanted, NoteFace, reinterpret_cast<LPARAM>(&search), 0);
+    return search.found;
 }
 
 // The page's Math.round for the positive lengths used here.

@@ -33,9 +33,9 @@ void Outline::AddPolygon(const std::vector<OutlinePoint>& points, Turn turn) {
         if (a.y == b.y)
             continue;  // crosses no sub-row
         if (a.y < b.y)
-            edges_.push_back({a.x, a.y, b.x, b.y, 1});
+            edges_.push_back({a.x, a.y, b.x, b.y, (b.x - a.x) / (b.y - a.y), 1});
         else
-            edges_.push_back({b.x, b.y, a.x, a.y, -1});
+            edges_.push_back({b.x, b.y, a.x, a.y, (a.x - b.x) / (a.y - b.y), -1});
     }
 }
 
@@ -98,11 +98,8 @@ void FillOutline(BgraPixels image, const Outline& outline, std::uint32_t color) 
             const double y = row + (sub + 0.5) / kCoverageSubRows;
             crossings.clear();
             for (const Outline::Edge* edge : active) {
-                if (edge->y0 <= y && y < edge->y1) {
-                    const double x =
-                        edge->x0 + (y - edge->y0) * (edge->x1 - edge->x0) / (edge->y1 - edge->y0);
-                    crossings.push_back({x, edge->winding});
-                }
+                if (edge->y0 <= y && y < edge->y1)
+                    crossings.push_back({edge->x0 + (y - edge->y0) * edge->slope, edge->winding});
             }
             std::sort(crossings.begin(), crossings.end(),
                       [](const Crossing& a, const Crossing& b) { return a.x < b.x; });

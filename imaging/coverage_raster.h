@@ -27,6 +27,7 @@ public:
 
     struct Edge {
         double x0, y0, x1, y1;  // y0 < y1
+        double slope;           // dx / dy
         int winding;            // +1 for edges that ran downwards, -1 upwards
     };
     const std::vector<Edge>& Edges() const { return edges_; }

@@ -133,16 +133,20 @@ void AddEllipseBand(Outline& outline, const PixelRect& rect, double width) {
     outline.AddPolygon(inner, Outline::Turn::kNegative);
 }
 
-void AddArrow(Outline& outline, OutlinePoint from, OutlinePoint to, double width) {
+double ArrowHeadLength(double width) {
+    return std::max(kArrowHeadMinLength, kArrowHeadWidths * width);
+}
+
+void AddArrow(Outline& outline, OutlinePoint from, OutlinePoint to, double width,
+              double headLength) {
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
     const double length = std::hypot(dx, dy);
     if (length == 0)
         return;
     const double ux = dx / length, uy = dy / length;
-    const double head = std::max(kArrowHeadMinLength, kArrowHeadWidths * width);
-    const double back = head * std::cos(kArrowHeadHalfAngle);
-    const double side = head * std::sin(kArrowHeadHalfAngle);
+    const double back = headLength * std::cos(kArrowHeadHalfAngle);
+    const double side = headLength * std::sin(kArrowHeadHalfAngle);
     const OutlinePoint base{to.x - ux * back, to.y - uy * back};
     outline.AddPolygon({to, {base.x - uy * side, base.y + ux * side},
                         {base.x + uy * side, base.y - ux * side}});
@@ -165,7 +169,8 @@ bool OutlineForCommand(const AnnotationCommand& command, double scale, Outline& 
             AddEllipseBand(outline, command.rect, width);
             break;
         case kAnnotationArrow:
-            AddArrow(outline, ToPoint(command.from), ToPoint(command.to), width);
+            AddArrow(outline, ToPoint(command.from), ToPoint(command.to), width,
+                     ArrowHeadLength(std::max(command.width, 1)) * scale);
             break;
         case kAnnotationLine:
             if (command.from.x == command.to.x && command.from.y == command.to.y)

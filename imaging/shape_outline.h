@@ -28,9 +28,12 @@ void AddStroke(Outline& outline, const std::vector<OutlinePoint>& points, double
 void AddRectangleBand(Outline& outline, const PixelRect& rect, double width);
 // The band of width centred on the ellipse inscribed in rect.
 void AddEllipseBand(Outline& outline, const PixelRect& rect, double width);
-// A width-wide shaft with butt ends from `from` to the base of a filled head whose tip is `to`.
-// Nothing for a zero-length arrow.
-void AddArrow(Outline& outline, OutlinePoint from, OutlinePoint to, double width);
+// The side length of an arrow's head for a pen of width (in the payload's own pixels).
+double ArrowHeadLength(double width);
+// A width-wide shaft with butt ends from `from` to the base of a filled head of side headLength
+// whose tip is `to`. Nothing for a zero-length arrow.
+void AddArrow(Outline& outline, OutlinePoint from, OutlinePoint to, double width,
+              double headLength);
 
 // The outline of a rectangle, ellipse, line, pen or arrow command, with lengths (widths, heads)
 // multiplied by scale. False for other kinds and for commands that draw nothing.
