@@ -201,9 +201,7 @@ void NavigateToPage(HostApp& app) {
         Glimtak::ScopedComPtr<ICoreWebView2_3> webView3;
         if (SUCCEEDED(app.webView->QueryInterface(IID_ICoreWebView2_3, webView3.ReceiveVoid())) &&
             webView3) {
-            const std::wstring host = app.config.appHost != nullptr && *app.config.appHost != 0
-                                          ? app.config.appHost
-                                          : L"app.local";
+            const std::wstring host = AppHostName(app);
             if (SUCCEEDED(webView3->SetVirtualHostNameToFolderMapping(
                     host.c_str(), app.webFolder.c_str(),
                     COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW))) {

@@ -26,8 +26,7 @@ constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 26> kM
     {u".ogg", u"audio/ogg"},       {u".wma", u"audio/x-ms-wma"},
 }};
 
-constexpr std::u16string_view kCorsAndRanges =
-    u"Accept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
+constexpr std::u16string_view kRanges = u"Accept-Ranges: bytes\r\n";
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -228,7 +227,7 @@ std::u16string_view ReasonPhrase(int status) {
 
 std::u16string WholeFileHeaders(std::u16string_view contentType, std::uint64_t size) {
     return u"Content-Type: " + std::u16string(contentType) + u"\r\nContent-Length: " +
-           Decimal(size) + u"\r\n" + std::u16string(kCorsAndRanges) +
+           Decimal(size) + u"\r\n" + std::u16string(kRanges) +
            u"Cache-Control: no-cache\r\n";
 }
 
@@ -237,20 +236,33 @@ std::u16string PartialHeaders(std::u16string_view contentType, std::uint64_t fir
     return u"Content-Type: " + std::u16string(contentType) + u"\r\nContent-Length: " +
            Decimal(length) + u"\r\nContent-Range: bytes " + Decimal(first) + u"-" +
            Decimal(first + length - 1) + u"/" + Decimal(size) + u"\r\n" +
-           std::u16string(kCorsAndRanges) + u"Cache-Control: no-cache\r\n";
+           std::u16string(kRanges) + u"Cache-Control: no-cache\r\n";
 }
 
 std::u16string NotFoundHeaders() {
-    return u"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n";
+    return u"Content-Type: text/plain\r\nContent-Length: 9\r\n";
 }
 
 std::u16string RangeNotSatisfiableHeaders(std::uint64_t size) {
     return u"Content-Range: bytes */" + Decimal(size) +
-           u"\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n";
+           u"\r\nContent-Length: 0\r\n";
 }
 
 std::u16string ServerErrorHeaders() {
-    return u"Content-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n";
+    return u"Content-Length: 0\r\n";
+}
+
+std::u16string PageOrigin(std::u16string_view appHost, bool pageFromMemory) {
+    if (pageFromMemory)
+        return u"null";
+    return u"https://" + std::u16string(appHost);
+}
+
+std::u16string CorsHeaders(std::u16string_view requestOrigin, std::u16string_view pageOrigin) {
+    if (pageOrigin.empty() || !Glimtak::EqualsIgnoringAsciiCase(requestOrigin, pageOrigin))
+        return {};
+    return u"Access-Control-Allow-Origin: " + std::u16string(requestOrigin) +
+           u"\r\nVary: Origin\r\n";
 }
 
 std::u16string TrimTrailingSeparators(std::u16string_view path) {

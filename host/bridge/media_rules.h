@@ -74,7 +74,8 @@ struct MediaAnswer {
 };
 MediaAnswer DecideMediaAnswer(std::uint64_t size, const std::optional<ByteRange>& range);
 
-// Reason texts and header blocks (each line ending in CR LF) of the answers.
+// Reason texts and header blocks (each line ending in CR LF) of the answers. The blocks carry no
+// CORS header: CorsHeaders adds it for the page's own origin only.
 std::u16string_view ReasonPhrase(int status);
 std::u16string WholeFileHeaders(std::u16string_view contentType, std::uint64_t size);
 std::u16string PartialHeaders(std::u16string_view contentType, std::uint64_t first,
@@ -83,6 +84,14 @@ std::u16string NotFoundHeaders();
 inline constexpr char kNotFoundBody[] = "not found";
 std::u16string RangeNotSatisfiableHeaders(std::uint64_t size);
 std::u16string ServerErrorHeaders();
+
+// The page's origin: "https://" + appHost for the page from its on-disk site, "null" (the
+// opaque origin) for the page shown from memory.
+std::u16string PageOrigin(std::u16string_view appHost, bool pageFromMemory);
+// "Access-Control-Allow-Origin: <origin>" and "Vary: Origin" when the request's Origin header is
+// the page's origin (the scheme and host compared without ASCII case), so that the page's
+// canvas can read the pictures it draws; nothing for any other origin or none.
+std::u16string CorsHeaders(std::u16string_view requestOrigin, std::u16string_view pageOrigin);
 
 // mapFolder: trailing backslashes and slashes removed while the path is longer than three
 // characters (a drive root keeps its backslash).

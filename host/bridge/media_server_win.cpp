@@ -90,6 +90,11 @@ std::wstring MediaHostName(const HostApp& app) {
                                                                          : L"media.local";
 }
 
+std::wstring AppHostName(const HostApp& app) {
+    return app.config.appHost != nullptr && *app.config.appHost != 0 ? app.config.appHost
+                                                                     : L"app.local";
+}
+
 MapFolderOutcome MapFolder(HostApp& app, std::wstring_view requested) {
     MapFolderOutcome outcome;
     if (requested.empty()) {
@@ -140,12 +145,10 @@ void HandleMapFolder(HostApp& app, std::wstring_view message) {
     PostJsonToPage(app, reply.c_str());
 }
 
-MediaResponse AnswerMediaRequest(const HostApp& app, std::wstring_view uri,
-                                 std::wstring_view rangeHeader) {
-    const MediaUri request =
-        SplitMediaUri(Glimtak::FromWide(uri), Glimtak::FromWide(MediaHostName(app)));
-    if (request.kind == MediaUri::Kind::Decline)
-        return {};
+namespace {
+
+MediaResponse AnswerFromFolders(const HostApp& app, const MediaUri& request,
+                                std::wstring_view rangeHeader) {
     if (request.kind == MediaUri::Kind::NotFound)
         return NotFound();
     const auto folder = app.keyToFolder.find(Glimtak::ToWide(request.key));
@@ -185,6 +188,21 @@ MediaResponse AnswerMediaRequest(const HostApp& app, std::wstring_view uri,
     return Answer(206, PartialHeaders(type, answer.first, answer.length, size), std::move(body));
 }
 
+}  // namespace
+
+MediaResponse AnswerMediaRequest(const HostApp& app, std::wstring_view uri,
+                                 std::wstring_view rangeHeader, std::wstring_view origin) {
+    const MediaUri request =
+        SplitMediaUri(Glimtak::FromWide(uri), Glimtak::FromWide(MediaHostName(app)));
+    if (request.kind == MediaUri::Kind::Decline)
+        return {};
+    MediaResponse response = AnswerFromFolders(app, request, rangeHeader);
+    response.headers += Glimtak::ToWide(
+        CorsHeaders(Glimtak::FromWide(origin),
+                    PageOrigin(Glimtak::FromWide(AppHostName(app)), app.pageFromMemory)));
+    return response;
+}
+
 HRESULT ServeMediaRequest(HostApp& app, ICoreWebView2WebResourceRequestedEventArgs* args) {
     if (!app.environment || args == nullptr)
         return S_OK;
@@ -196,13 +214,17 @@ HRESULT ServeMediaRequest(HostApp& app, ICoreWebView2WebResourceRequestedEventAr
         return S_OK;
     const std::wstring uri = TakeCoTaskText(uriText);
     std::wstring range;
+    std::wstring origin;
     Glimtak::ScopedComPtr<ICoreWebView2HttpRequestHeaders> headers;
     if (SUCCEEDED(request->get_Headers(headers.Receive())) && headers) {
         LPWSTR value = nullptr;
         if (SUCCEEDED(headers->GetHeader(L"Range", &value)))
             range = TakeCoTaskText(value);
+        value = nullptr;
+        if (SUCCEEDED(headers->GetHeader(L"Origin", &value)))
+            origin = TakeCoTaskText(value);
     }
-    const MediaResponse answer = AnswerMediaRequest(app, uri, range);
+    const MediaResponse answer = AnswerMediaRequest(app, uri, range, origin);
     if (answer.declined)
         return S_OK;
     Glimtak::ScopedComPtr<ICoreWebView2WebResourceResponse> response;

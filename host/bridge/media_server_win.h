@@ -17,6 +17,9 @@ namespace WebView2ToolHost {
 // HostConfig's media host, "media.local" when unset.
 std::wstring MediaHostName(const HostApp& app);
 
+// HostConfig's host of the on-disk site, "app.local" when unset.
+std::wstring AppHostName(const HostApp& app);
+
 // Maps a local folder (or the folder of a file) and gives its base URL; the same folder, in
 // any letter case or with trailing separators, keeps its first URL. On failure, message holds
 // the text for the page.
@@ -36,8 +39,10 @@ struct MediaResponse {
     std::wstring headers;
     Glimtak::ScopedComPtr<IStream> body;  // null for an empty body
 };
+// origin is the request's Origin header (empty when it has none): only the page's own origin
+// is allowed to read what it loads.
 MediaResponse AnswerMediaRequest(const HostApp& app, std::wstring_view uri,
-                                 std::wstring_view rangeHeader);
+                                 std::wstring_view rangeHeader, std::wstring_view origin = {});
 
 // WebResourceRequested for the media host: answers every request under it from the mapped
 // folders (404, 416 and 500 included); declines the rest and everything before the WebView2

@@ -180,21 +180,50 @@ TEST(MediaRange, AnswersWholePartOrNotSatisfiable) {
     }
 }
 
+TEST(MediaHeaders, OnlyThePagesOwnOriginMayReadAnswers) {
+    EXPECT_EQ(PageOrigin(u"app.local", false), u"https://app.local");
+    EXPECT_EQ(PageOrigin(u"app.local", true), u"null");
+    const std::u16string allowed = u"Access-Control-Allow-Origin: https://app.local\r\nVary: Origin\r\n";
+    const struct {
+        const char16_t* request;
+        const char16_t* page;
+        std::u16string expected;
+    } cases[] = {
+        {u"https://app.local", u"https://app.local", allowed},
+        {u"HTTPS://App.Local", u"https://app.local",
+         u"Access-Control-Allow-Origin: HTTPS://App.Local\r\nVary: Origin\r\n"},
+        {u"null", u"null", u"Access-Control-Allow-Origin: null\r\nVary: Origin\r\n"},
+        {u"null", u"https://app.local", u""},
+        {u"https://app.local", u"null", u""},
+        {u"https://app.local.evil.example", u"https://app.local", u""},
+        {u"https://app.loca", u"https://app.local", u""},
+        {u"http://app.local", u"https://app.local", u""},
+        {u"https://media.local", u"https://app.local", u""},
+        {u"", u"https://app.local", u""},
+        {u"*", u"https://app.local", u""},
+        {u"", u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CorsHeaders(c.request, c.page), c.expected)
+            << Glimtak::Utf16ToUtf8(c.request) << " / " << Glimtak::Utf16ToUtf8(c.page);
+    }
+}
+
 TEST(MediaHeaders, BlocksAreExact) {
     EXPECT_EQ(WholeFileHeaders(u"image/png", 1234),
               u"Content-Type: image/png\r\nContent-Length: 1234\r\nAccept-Ranges: bytes\r\n"
-              u"Access-Control-Allow-Origin: *\r\nCache-Control: no-cache\r\n");
+              u"Cache-Control: no-cache\r\n");
     EXPECT_EQ(PartialHeaders(u"video/mp4", 0, 4194304, 10485760),
               u"Content-Type: video/mp4\r\nContent-Length: 4194304\r\n"
               u"Content-Range: bytes 0-4194303/10485760\r\nAccept-Ranges: bytes\r\n"
-              u"Access-Control-Allow-Origin: *\r\nCache-Control: no-cache\r\n");
+              u"Cache-Control: no-cache\r\n");
     EXPECT_EQ(
         NotFoundHeaders(),
-        u"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
+        u"Content-Type: text/plain\r\nContent-Length: 9\r\n");
     EXPECT_EQ(
         RangeNotSatisfiableHeaders(1000),
-        u"Content-Range: bytes */1000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
-    EXPECT_EQ(ServerErrorHeaders(), u"Content-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
+        u"Content-Range: bytes */1000\r\nContent-Length: 0\r\n");
+    EXPECT_EQ(ServerErrorHeaders(), u"Content-Length: 0\r\n");
     EXPECT_EQ(ReasonPhrase(206), u"Partial Content");
     EXPECT_EQ(ReasonPhrase(416), u"Range Not Satisfiable");
     EXPECT_EQ(ReasonPhrase(500), u"Internal Server Error");

@@ -119,8 +119,7 @@ TEST_F(MediaServerTest, ServesWholeFilesWithTheirTypes) {
         EXPECT_EQ(response.headers,
                   L"Content-Type: " + std::wstring(type.begin(), type.end()) +
                       L"\r\nContent-Length: " + std::to_wstring(c.body.size()) +
-                      L"\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n"
-                      L"Cache-Control: no-cache\r\n")
+                      L"\r\nAccept-Ranges: bytes\r\nCache-Control: no-cache\r\n")
             << c.path;
         EXPECT_EQ(ReadBody(response), c.body) << c.path;
     }
@@ -134,7 +133,7 @@ TEST_F(MediaServerTest, RangesGivePartsAndPastTheEndGives416) {
     EXPECT_EQ(open.headers,
               L"Content-Type: application/octet-stream\r\nContent-Length: 4194304\r\n"
               L"Content-Range: bytes 0-4194303/10485760\r\nAccept-Ranges: bytes\r\n"
-              L"Access-Control-Allow-Origin: *\r\nCache-Control: no-cache\r\n");
+              L"Cache-Control: no-cache\r\n");
     EXPECT_TRUE(ReadBody(open) == ten.substr(0, 4194304));
 
     MediaResponse backwards = Ask(L"1/ten.bin", L"bytes=100-50");
@@ -154,7 +153,7 @@ TEST_F(MediaServerTest, RangesGivePartsAndPastTheEndGives416) {
     EXPECT_EQ(past.reason, L"Range Not Satisfiable");
     EXPECT_EQ(
         past.headers,
-        L"Content-Range: bytes */5000\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
+        L"Content-Range: bytes */5000\r\nContent-Length: 0\r\n");
     EXPECT_EQ(ReadBody(past), "");
 }
 
@@ -175,7 +174,7 @@ TEST_F(MediaServerTest, AFileThatCannotBeReadGives500) {
         ASSERT_TRUE(held);
         MediaResponse response = Ask(std::wstring(L"1/") + name);
         EXPECT_EQ(response.status, 500) << name;
-        EXPECT_EQ(response.headers, L"Content-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n");
+        EXPECT_EQ(response.headers, L"Content-Length: 0\r\n");
         EXPECT_EQ(ReadBody(response), "") << name;
     }
 }
@@ -219,13 +218,44 @@ TEST_F(MediaServerTest, HostilePathsAnswerNotFoundAndServeNothingOutside) {
         ASSERT_FALSE(response.declined) << path;
         EXPECT_EQ(response.status, 404) << path;
         EXPECT_EQ(response.reason, L"Not Found");
-        EXPECT_EQ(
-            response.headers,
-            L"Content-Type: text/plain\r\nContent-Length: 9\r\nAccess-Control-Allow-Origin: *\r\n");
+        EXPECT_EQ(response.headers, L"Content-Type: text/plain\r\nContent-Length: 9\r\n");
         EXPECT_EQ(ReadBody(response), "not found") << path;
     }
     const std::wstring veryLong = L"1/" + std::wstring(40000, L'a') + L".png";
     EXPECT_EQ(Ask(veryLong).status, 404);
+}
+
+// The page draws pictures from here on its canvas and reads them back: the answers let the
+// page's own origin read them, and no other.
+TEST_F(MediaServerTest, OnlyThePagesOriginMayReadWhatIsServed) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* origin;
+        bool fromMemory;
+        bool allowed;
+    } cases[] = {
+        {L"1/preview.png", L"https://app.local", false, true},
+        {L"1/missing.png", L"https://app.local", false, true},
+        {L"1/preview.png", L"null", true, true},
+        {L"1/preview.png", L"null", false, false},
+        {L"1/preview.png", L"https://app.local", true, false},
+        {L"1/preview.png", L"https://elsewhere.example", false, false},
+        {L"1/preview.png", L"", false, false},
+    };
+    for (const auto& c : cases) {
+        app_.pageFromMemory = c.fromMemory;
+        const MediaResponse response =
+            AnswerMediaRequest(app_, std::wstring(L"https://media.local/") + c.path, L"", c.origin);
+        const std::wstring expected = std::wstring(L"Access-Control-Allow-Origin: ") + c.origin +
+                                      L"\r\nVary: Origin\r\n";
+        const bool present =
+            response.headers.find(L"Access-Control-Allow-Origin") != std::wstring::npos;
+        EXPECT_EQ(present, c.allowed) << c.path << L" " << c.origin;
+        if (c.allowed) {
+            EXPECT_EQ(response.headers.substr(response.headers.size() - expected.size()), expected);
+        }
+    }
+    app_.pageFromMemory = false;
 }
 
 TEST_F(MediaServerTest, OtherHostsAndTheBareRootAreDeclined) {
