@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Glimtak {
@@ -27,6 +28,16 @@ int ScaleForDpi(int value, int dpi) {
     const long long product = static_cast<long long>(value) * dpi;
     const long long rounded = product >= 0 ? (product + 48) / 96 : (product - 48) / 96;
     return static_cast<int>(rounded);
+}
+
+void CopyArea(BgraPixels to, const BgraPixels& from, PixelRect rect) {
+    PixelRect area;
+    if (from.bits == nullptr || from.width != to.width || from.height != to.height ||
+        !ClipToImage(to, rect, area))
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (int y = area.top; y < area.bottom; ++y)
+        std::memcpy(Row(to, y) + area.left * 4, Row(from, y) + area.left * 4, bytes);
 }
 
 void ApplyMosaic(BgraPixels image, PixelRect rect, int cell) {

@@ -19,6 +19,11 @@ struct BgraPixels {
 // value × dpi / 96 rounded to nearest, halves away from zero; dpi 0 means 96.
 int ScaleForDpi(int value, int dpi);
 
+// Copies rect (clipped to both) from one image to another of the same layout. The effects
+// (mosaic, highlight, blur) start from the picture's own pixels in their area, so what lies under
+// them is what the page shows: earlier shapes there are covered, not mixed in.
+void CopyArea(BgraPixels to, const BgraPixels& from, PixelRect rect);
+
 // Averages each cell × cell block of rect (clipped to the image) into one opaque colour.
 void ApplyMosaic(BgraPixels image, PixelRect rect, int cell);
 

@@ -81,15 +81,18 @@ bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& sour
                 DrawStepMarker(pixels, command);
                 break;
             case kAnnotationBlur:
+                CopyArea(pixels, PixelsOf(source), command.rect);
                 ApplyBlur(pixels, command.rect, command.width);
                 break;
             case kAnnotationMosaic: {
                 const int cell =
                     (dpi == 96 || dpi == 0) ? command.width : ScaleForDpi(command.width, dpi);
+                CopyArea(pixels, PixelsOf(source), command.rect);
                 ApplyMosaic(pixels, command.rect, cell);
                 break;
             }
             case kAnnotationHighlight:
+                CopyArea(pixels, PixelsOf(source), command.rect);
                 ApplyHighlight(pixels, command.rect, command.color);
                 break;
             default:

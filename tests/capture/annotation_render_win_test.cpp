@@ -141,6 +141,29 @@ TEST_F(AnnotationRender, MosaicHighlightAndText) {
         ASSERT_EQ(At(text, x, 10), kWhite) << "text starts at its point";
 }
 
+// An effect shows the picture under it, as the page's preview does: a thick red outline drawn
+// first and then covered by a mosaic, a highlight or a blur leaves no red inside the effect.
+TEST_F(AnnotationRender, EffectsCoverEarlierShapesWithThePicture) {
+    struct Case {
+        const char* name;
+        const char* effect;
+    };
+    const Case cases[] = {
+        {"mosaic", "3,25,25,135,135,0,10,"},
+        {"highlight", "4,25,25,135,135,16768000,1,"},
+        {"blur", "9,25,25,135,135,0,6,"},
+    };
+    for (const Case& c : cases) {
+        const PixelImage plain = Render(std::string("v2;") + c.effect);
+        const PixelImage covered =
+            Render(std::string("v2;0,30,30,130,130,16711680,20,;") + c.effect);
+        for (int y = 25; y < 135; ++y)
+            for (int x = 25; x < 135; ++x)
+                ASSERT_EQ(At(covered, x, y), At(plain, x, y)) << c.name << " at " << x << "," << y;
+        EXPECT_EQ(At(covered, 22, 80), RGB(255, 0, 0)) << c.name << ": the outline outside stays";
+    }
+}
+
 // The ink of one text annotation at (20, 20), as a row-major mask of its 40 × 40 cell.
 std::string InkOf(const PixelImage& image) {
     std::string mask;
