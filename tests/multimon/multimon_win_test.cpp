@@ -322,6 +322,9 @@ bool OnAMonitor(int x, int y, const std::vector<RECT>& monitors) {
 class MultiMonitor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Where no monitor is, the X server shows its root window, which holds whatever was
+        // drawn there: a colour there must not reach a capture.
+        RunLinux(L"Z:\\usr\\bin\\xsetroot -solid #405060");
         RunEngine(L"--ui settings --mode 0 --delay 0 --cursor 0 --format 0 --quality 90 "
                   L"--saveDir \"\" --template \"\"");
     }
