@@ -102,6 +102,8 @@ start() {
         # The server has no reason to run as root; as nobody it needs to write its log only.
         run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
         chmod 1777 "$logs"
+        # Where the server puts its socket; made here in case no X server ran on this machine yet.
+        mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
     fi
     local ready log="$logs/xorg.log"
     ready="$(mktemp)"
