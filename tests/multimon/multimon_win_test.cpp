@@ -396,6 +396,12 @@ TEST_F(MultiMonitor, RegionDraggedAcrossMonitorBoundariesIsExact) {
             MovePointer((c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2);
             MovePointer(c.to.x, c.to.y);
             Xdotool(L"mouseup 1");
+            // Where a released selection stays open for adjusting, Enter takes it as it is. A
+            // taken selection hides the overlay at once (its window takes longer to go).
+            for (int i = 0; i < 150 && IsWindowVisible(overlay); ++i)
+                PumpMessagesFor(20);
+            if (IsWindowVisible(overlay))
+                Xdotool(L"key Return");
         });
         ASSERT_EQ(reply.code, 0) << c.name << ": " << reply.text;
         const POINT origin{std::min(c.from.x, c.to.x), std::min(c.from.y, c.to.y)};
