@@ -1,7 +1,9 @@
 // The region overlay on several monitors next to one screen, in the same run: how long the
 // first frame takes (the frozen capture, then the window opened and painted) and what one pointer
-// move costs, over the whole virtual screen and over the primary monitor alone. Run it on a
-// display with several monitors (tests/multimon/run-multimon-tests.sh starts one).
+// move costs, over the whole virtual screen of the display's monitors, then with the display laid
+// out as one 1920x1080 screen (and back). Run it on a display with several monitors:
+// tests/multimon/run-multimon-tests.sh starts one and says how to lay it out anew. Without
+// that, the second figures are of the primary monitor alone.
 //
 //   bench_overlay_monitors [--quick]
 
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/bench_figures.h"
@@ -95,6 +99,30 @@ bool MeasureLayout(const char* layout, const RECT& screenRect, int opens, int mo
     return true;
 }
 
+// Lays the display out anew with its script and waits until Wine reports that many monitors.
+bool SetLayout(const char* monitors, int count) {
+    const char* script = std::getenv("GLIMTAK_MULTIMON_SCRIPT");
+    if (script == nullptr)
+        return false;
+    std::string command = std::string("Z:\\bin\\bash ") + script + " layout " + monitors;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    WaitForSingleObject(info.hProcess, 30000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    for (int i = 0; i < 600; ++i) {
+        if (GetSystemMetrics(SM_CMONITORS) == count)
+            return true;
+        Sleep(50);
+        Pump();
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,8 +140,20 @@ int main(int argc, char** argv) {
                   virtualScreen.bottom - virtualScreen.top);
     std::snprintf(primaryLabel, sizeof(primaryLabel), "primary alone (%ld x %ld)", primary.right,
                   primary.bottom);
-    const bool ok = MeasureLayout(virtualLabel, virtualScreen, opens, moves) &&
-                    MeasureLayout(primaryLabel, primary, opens, moves);
+    bool ok = MeasureLayout(virtualLabel, virtualScreen, opens, moves);
+    const int monitors = GetSystemMetrics(SM_CMONITORS);
+    const char* layout = std::getenv("GLIMTAK_MULTIMON_LAYOUT");
+    if (layout != nullptr && SetLayout("1920x1080+0+0", 1)) {
+        RECT single;
+        GetVirtualScreenRect(&single);
+        ok = ok && MeasureLayout("one screen (1920 x 1080)", single, opens, moves);
+        if (!SetLayout(layout, monitors)) {
+            std::fprintf(stderr, "the display's monitors did not come back\n");
+            ok = false;
+        }
+    } else {
+        ok = ok && MeasureLayout(primaryLabel, primary, opens, moves);
+    }
     if (!ok)
         std::fprintf(stderr, "the overlay could not be measured\n");
     return ok ? 0 : 1;

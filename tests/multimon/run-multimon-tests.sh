@@ -2,7 +2,8 @@
 # Runs a Windows test program on a display of its own with three monitors (primary 1920x1080, a
 # 1280x1024 one on its left and a 1600x900 one above it), in a Wine prefix of its own, and ends
 # both afterwards. Wine keeps one view of the display per prefix and server, so this display
-# cannot share the prefix of the single-screen tests.
+# cannot share the prefix of the single-screen tests. The program finds the display script in
+# GLIMTAK_MULTIMON_SCRIPT and the layout it started with in GLIMTAK_MULTIMON_LAYOUT.
 #   run-multimon-tests.sh PROGRAM [ARGS...]
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,8 +18,9 @@ export GLIMTAK_WINEPREFIX="$work/wineprefix"
 export WINEPREFIX="$GLIMTAK_WINEPREFIX"
 export GLIMTAK_MULTIMON_SCRIPT="$root/scripts/multimon-display.sh"
 
-started="$("$GLIMTAK_MULTIMON_SCRIPT" start "$work/logs" \
-    1920x1080+1280+900 1280x1024+0+900 1600x900+1600+0)" || {
+export GLIMTAK_MULTIMON_LAYOUT="1920x1080+1280+900 1280x1024+0+900 1600x900+1600+0"
+# shellcheck disable=SC2086
+started="$("$GLIMTAK_MULTIMON_SCRIPT" start "$work/logs" $GLIMTAK_MULTIMON_LAYOUT)" || {
     echo "run-multimon-tests: no multi-monitor display, so the multi-monitor tests cannot run" >&2
     exit 1
 }
