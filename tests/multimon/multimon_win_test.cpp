@@ -504,20 +504,19 @@ TEST_F(MultiMonitor, MonitorAddedWhileRunningIsInTheNextCapture) {
 
 // ---- where the main window opens --------------------------------------------------------------
 
-void StorePlacement(const RECT& rect) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, WebView2ToolHost::HostRegistryKey().c_str(), 0,
-                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD values[] = {static_cast<DWORD>(rect.left), static_cast<DWORD>(rect.top),
-                            static_cast<DWORD>(rect.right - rect.left),
-                            static_cast<DWORD>(rect.bottom - rect.top), 0};
-    const wchar_t* names[] = {L"WinX", L"WinY", L"WinW", L"WinH", L"WinMax"};
-    for (int i = 0; i < 5; ++i) {
-        RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]),
-                       sizeof(DWORD));
-    }
-    RegCloseKey(key);
+// Saves the geometry of a main-window-like window at rect, as closing the main window does.
+void SavePlacementOf(const RECT& rect) {
+    WebView2ToolHost::HostApp app;
+    app.window = CreateWindowExW(WS_EX_APPWINDOW, L"STATIC", L"placement",
+                                 WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                 rect.left, rect.top, rect.right - rect.left,
+                                 rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.window, nullptr);
+    ShowWindow(app.window, SW_SHOWNOACTIVATE);
+    PumpMessagesFor(100);
+    WebView2ToolHost::SaveWindowGeometry(app);
+    DestroyWindow(app.window);
+    PumpMessagesFor(50);
 }
 
 // True when rect lies wholly inside the work area of one monitor.
@@ -543,14 +542,17 @@ TEST_F(MultiMonitor, SavedPositionOnARemovedMonitorReopensWhollyOnARemainingOne)
         const wchar_t* layout;  // the display without the monitor the window was on
         std::vector<RECT> remaining;
     } cases[] = {
-        {"left monitor removed", {-1100, 200, -100, 900},
+        {"wholly on the left monitor, which is removed", {-1100, 200, -100, 900},
          L"1920x1080+1280+900 1600x900+1600+0", {{0, 0, 1920, 1080}, kUpperMonitor}},
-        {"upper monitor removed", {500, -800, 1400, -150},
+        {"mostly on the left monitor, partly on the primary; the left one is removed",
+         {-900, 200, 200, 900}, L"1920x1080+1280+900 1600x900+1600+0",
+         {{0, 0, 1920, 1080}, kUpperMonitor}},
+        {"on the upper monitor, which is removed", {500, -800, 1400, -150},
          L"1920x1080+1280+900 1280x1024+0+900", {{0, 0, 1920, 1080}, kLeftMonitor}},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, WebView2ToolHost::HostRegistryKey().c_str());
-        StorePlacement(c.saved);
+        SavePlacementOf(c.saved);
         WebView2ToolHost::HostApp before;
         const RECT kept = WebView2ToolHost::InitialWindowRect(before);
         EXPECT_TRUE(EqualRect(&kept, &c.saved))
