@@ -127,7 +127,7 @@ bool SetLayout(const char* monitors, int count) {
 
 int main(int argc, char** argv) {
     const bool quick = Bench::QuickMode(argc, argv);
-    const int opens = quick ? 2 : 20;
+    const int opens = quick ? 1 : 20;
     const int moves = quick ? 5 : 300;
     RECT virtualScreen;
     GetVirtualScreenRect(&virtualScreen);
