@@ -10,7 +10,8 @@
 #       "PID :NUMBER" once the layout is in place; exits non-zero, saying why, otherwise.
 #   multimon-display.sh layout MONITOR [MONITOR ...]
 #       Lays out $DISPLAY again: DUMMY0.. take the monitors in order, the other outputs go off.
-#   multimon-display.sh stop PID
+#   multimon-display.sh stop PID [LOGDIR]
+#       Ends the server (and keeps its log in LOGDIR when the server ran as nobody).
 #
 # Needs xserver-xorg-core, xserver-xorg-video-dummy and x11-xserver-utils (xrandr, gtf). Run by
 # root, the server drops to "nobody"; run by anyone else, it is that user's. Either way it is
@@ -98,17 +99,25 @@ start() {
     }
     mkdir -p "$logs"
     local -a run_as=()
+    local config="$conf" log="$logs/xorg.log"
     if ((EUID == 0)); then
-        # The server has no reason to run as root; as nobody it needs to write its log only.
+        # The server has no reason to run as root. As nobody it may not reach into the checkout
+        # (under /root, say): its configuration and log live in a folder of its own under /tmp,
+        # which stop removes.
         run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-        chmod 1777 "$logs"
+        local own
+        own="$(mktemp -d /tmp/glimtak-xorg.XXXXXX)"
+        cp "$conf" "$own/xorg.conf"
+        chown -R nobody:nogroup "$own"
+        config="$own/xorg.conf"
+        log="$own/xorg.log"
         # Where the server puts its socket; made here in case no X server ran on this machine yet.
         mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
     fi
-    local ready log="$logs/xorg.log"
+    local ready
     ready="$(mktemp)"
     # Without a display number Xorg takes the first free one and writes it to -displayfd.
-    "${run_as[@]}" "$xorg" -config "$conf" -noreset -nolisten tcp -logfile "$log" \
+    "${run_as[@]}" "$xorg" -config "$config" -noreset -nolisten tcp -logfile "$log" \
         -displayfd 3 3>"$ready" >"$logs/xorg.out" 2>&1 &
     local pid=$!
     for _ in $(seq 200); do
@@ -120,31 +129,39 @@ start() {
     number="$(head -n1 "$ready" 2>/dev/null || true)"
     rm -f "$ready"
     if [[ -z "$number" ]]; then
-        kill "$pid" 2>/dev/null || true
+        stop "$pid" "$logs"
         echo "multimon-display: Xorg did not start; its last words:" >&2
         tail -n 5 "$logs/xorg.out" "$log" 2>/dev/null >&2 || true
         return 70
     fi
     if ! DISPLAY=":$number" layout "$@" >&2; then
-        stop "$pid"
+        stop "$pid" "$logs"
         return 70
     fi
     echo "$pid :$number"
 }
 
 stop() {
-    local pid="$1"
-    kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
+    local pid="$1" logs="${2:-}" own=""
+    own="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -m1 '^/tmp/glimtak-xorg\.[^/]*/xorg\.conf$' || true)"
+    if kill "$pid" 2>/dev/null; then
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if [[ -n "$own" ]]; then
+        # The log goes with the rest of the run's files, for a look afterwards.
+        [[ -n "$logs" ]] && cp "${own%/*}/xorg.log" "$logs/" 2>/dev/null
+        rm -rf "${own%/*}"
+    fi
+    return 0
 }
 
 case "${1:-}" in
     start) shift; start "$@" ;;
     layout) shift; layout "$@" ;;
     stop) shift; stop "$@" ;;
-    *) echo "usage: $0 start LOGDIR WxH+X+Y [...] | layout WxH+X+Y [...] | stop PID" >&2; exit 64 ;;
+    *) echo "usage: $0 start LOGDIR WxH+X+Y [...] | layout WxH+X+Y [...] | stop PID [LOGDIR]" >&2; exit 64 ;;
 esac

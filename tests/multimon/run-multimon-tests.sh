@@ -28,7 +28,7 @@ xorg_pid="${started% *}"
 export DISPLAY="${started#* }"
 cleanup() {
     timeout 15 wineserver -k 2>/dev/null || true
-    "$GLIMTAK_MULTIMON_SCRIPT" stop "$xorg_pid"
+    "$GLIMTAK_MULTIMON_SCRIPT" stop "$xorg_pid" "$work/logs"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
