@@ -34,8 +34,8 @@ void Report(const char* layout, const char* what, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const double median = values[values.size() / 2];
     const double p95 = values[std::min(values.size() - 1, (values.size() * 95 + 99) / 100 - 1)];
-    std::printf("%-34s %-40s median %8.3f ms   p95 %8.3f ms   (%zu runs)\n", layout, what,
-                median, p95, values.size());
+    std::printf("%-34s %-40s median %8.3f ms   p95 %8.3f ms   (%zu runs)\n", layout, what, median,
+                p95, values.size());
 }
 
 void Pump() {

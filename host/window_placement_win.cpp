@@ -1,5 +1,7 @@
 #include "host/window_placement_win.h"
 
+#include <utility>
+
 #include "common/scoped_win.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/json_fields.h"
@@ -132,9 +134,9 @@ void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest,
         monitor != nullptr && GetMonitorInfoW(monitor, &info))
         workArea =
             PlacementRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
-    const PlacementRect fitted = FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom},
-                                               defaultSize, smallest, workArea, PrimaryScreen(),
-                                               savedMonitorGone);
+    const PlacementRect fitted =
+        FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom}, defaultSize, smallest,
+                      workArea, PrimaryScreen(), savedMonitorGone);
     rect = {fitted.left, fitted.top, fitted.right, fitted.bottom};
 }
 
@@ -145,7 +147,8 @@ RECT InitialWindowRect(HostApp& app) {
     app.saveSize = switches.saveSize;
     app.savePos = switches.savePos;
     const std::optional<SavedGeometry> saved = LoadWindowGeometry();
-    const InitialPlacement plan = PlanInitialPlacement(defaultSize, PrimaryScreen(), switches, saved);
+    const InitialPlacement plan =
+        PlanInitialPlacement(defaultSize, PrimaryScreen(), switches, saved);
     RECT rect{plan.rect.left, plan.rect.top, plan.rect.right, plan.rect.bottom};
     const bool monitorGone = switches.savePos && saved && saved->hasPos && saved->monitor &&
                              !MonitorExists(*saved->monitor);

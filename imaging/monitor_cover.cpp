@@ -72,8 +72,8 @@ bool MonitorsCoverRect(int left, int top, int right, int bottom,
     // Coverage changes only at monitor edges: one row per band between them is enough.
     std::vector<long long> bandTops = {top};
     for (const MonitorBox& monitor : monitors) {
-        for (long long edge : {static_cast<long long>(monitor.top),
-                               static_cast<long long>(monitor.bottom)}) {
+        for (long long edge :
+             {static_cast<long long>(monitor.top), static_cast<long long>(monitor.bottom)}) {
             if (edge > top && edge < bottom)
                 bandTops.push_back(edge);
         }

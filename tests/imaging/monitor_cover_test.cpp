@@ -60,28 +60,34 @@ std::string CheckBlackening(int left, int top, int width, int height,
 }
 
 TEST(MonitorCover, BlackensExactlyWhatNoMonitorShows) {
+    // The image's screen rectangle: its top-left corner and its size.
+    struct Area {
+        int left, top, width, height;
+    };
+    const std::vector<MonitorBox> threeMonitors = {
+        {0, 0, 192, 108}, {-128, 0, 0, 102}, {32, -90, 192, 0}};
     const struct {
         const char* name;
-        int left, top, width, height;
+        Area area;
         std::vector<MonitorBox> monitors;
     } cases[] = {
-        // Scaled down by ten: the same shape with fewer pixels to check.
-        {"three monitors, whole virtual screen",
-         -128, -90, 320, 198,
-         {{0, 0, 192, 108}, {-128, 0, 0, 102}, {32, -90, 192, 0}}},
-        {"a region across the gap above the left monitor",
-         -20, -10, 60, 30,
-         {{0, 0, 192, 108}, {-128, 0, 0, 102}, {32, -90, 192, 0}}},
-        {"a region inside one monitor stays as it is", 5, 5, 40, 30, {{0, 0, 192, 108}}},
-        {"touching monitors leave no seam", 0, 0, 40, 10, {{0, 0, 20, 10}, {20, 0, 40, 10}}},
-        {"overlapping (mirrored) monitors", 0, 0, 30, 12, {{0, 0, 20, 10}, {5, 2, 25, 12}}},
-        {"a region entirely off every monitor", 300, 300, 16, 8, {{0, 0, 192, 108}}},
-        {"no monitors: nothing is shown", 0, 0, 8, 8, {}},
-        {"one-pixel monitors and gaps", 0, 0, 7, 3,
+        // The three-monitor layout scaled down by ten: the same shape, fewer pixels to check.
+        {"three monitors, whole virtual screen", {-128, -90, 320, 198}, threeMonitors},
+        {"a region across the gap above the left monitor", {-20, -10, 60, 30}, threeMonitors},
+        {"a region inside one monitor stays as it is", {5, 5, 40, 30}, {{0, 0, 192, 108}}},
+        {"touching monitors leave no seam", {0, 0, 40, 10}, {{0, 0, 20, 10}, {20, 0, 40, 10}}},
+        {"overlapping (mirrored) monitors", {0, 0, 30, 12}, {{0, 0, 20, 10}, {5, 2, 25, 12}}},
+        {"a region entirely off every monitor", {300, 300, 16, 8}, {{0, 0, 192, 108}}},
+        {"no monitors: nothing is shown", {0, 0, 8, 8}, {}},
+        {"one-pixel monitors and gaps",
+         {0, 0, 7, 3},
          {{0, 0, 1, 1}, {2, 0, 3, 1}, {4, 1, 5, 2}, {6, 2, 7, 3}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckBlackening(c.left, c.top, c.width, c.height, c.monitors), "") << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckBlackening(c.area.left, c.area.top, c.area.width, c.area.height, c.monitors),
+                  "")
+            << c.name;
+    }
 }
 
 TEST(MonitorCover, TellsWhetherARectangleIsShownWhole) {
@@ -106,8 +112,8 @@ TEST(MonitorCover, TellsWhetherARectangleIsShownWhole) {
     EXPECT_FALSE(MonitorsCoverRect(0, 0, 10, 10, {}));
     // Far-apart int values do not overflow the span arithmetic.
     EXPECT_FALSE(MonitorsCoverRect(-2147483647, 0, 2147483647, 1, kThreeMonitors));
-    EXPECT_TRUE(MonitorsCoverRect(0, 0, 10, 10, {{-2147483647, -2147483647, 2147483647,
-                                                 2147483647}}));
+    EXPECT_TRUE(
+        MonitorsCoverRect(0, 0, 10, 10, {{-2147483647, -2147483647, 2147483647, 2147483647}}));
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ void PressKey(WORD key) {
 
 // Runs a command on the worker while this thread pumps its windows' messages and does what the
 // user does meanwhile. A command still waiting after a minute is cancelled with Escape.
-Reply RunEngine(const std::wstring& command, const std::function<void()>& during = [] {}) {
+Reply RunEngine(
+    const std::wstring& command, const std::function<void()>& during = [] {}) {
     std::future<Reply> pending = Worker().Submit(command);
     during();
     const ULONGLONG deadline = GetTickCount64() + 60000;
@@ -255,9 +256,8 @@ DecodedImage SaveAndDecode(const char* name) {
     CreateDirectoryW(ToWide(Utf8ToUtf16(folder)).c_str(), nullptr);
     const std::wstring path = ToWide(Utf8ToUtf16(folder + "\\" + name + ".png"));
     DeleteFileW(path.c_str());
-    const Reply reply = RunEngine(L"--ui save --format 0 --dir \"" +
-                                  ToWide(Utf8ToUtf16(folder)) + L"\" --template " +
-                                  ToWide(Utf8ToUtf16(name)));
+    const Reply reply = RunEngine(L"--ui save --format 0 --dir \"" + ToWide(Utf8ToUtf16(folder)) +
+                                  L"\" --template " + ToWide(Utf8ToUtf16(name)));
     EXPECT_EQ(reply.code, 0) << reply.text;
     EXPECT_EQ(Member(reply.text, "path"), folder + "\\" + name + ".png") << reply.text;
     DecodedImage decoded = DecodeImageFile(Member(reply.text, "path"));
@@ -289,9 +289,8 @@ bool OnAMonitor(int x, int y, const std::vector<RECT>& monitors) {
     if (!picture.ok)
         return ::testing::AssertionFailure() << "the saved file did not decode";
     if (picture.width != width || picture.height != height) {
-        return ::testing::AssertionFailure() << "saved " << picture.width << "x"
-                                             << picture.height << ", painted " << width << "x"
-                                             << height;
+        return ::testing::AssertionFailure() << "saved " << picture.width << "x" << picture.height
+                                             << ", painted " << width << "x" << height;
     }
     long long differing = 0;
     std::string first;
@@ -302,10 +301,10 @@ bool OnAMonitor(int x, int y, const std::vector<RECT>& monitors) {
             if (got[2] != want.red || got[1] != want.green || got[0] != want.blue) {
                 if (differing++ == 0) {
                     first = "screen " + std::to_string(origin.x + x) + "," +
-                            std::to_string(origin.y + y) + " is " + std::to_string(got[2]) +
-                            "," + std::to_string(got[1]) + "," + std::to_string(got[0]) +
-                            ", painted " + std::to_string(want.red) + "," +
-                            std::to_string(want.green) + "," + std::to_string(want.blue);
+                            std::to_string(origin.y + y) + " is " + std::to_string(got[2]) + "," +
+                            std::to_string(got[1]) + "," + std::to_string(got[0]) + ", painted " +
+                            std::to_string(want.red) + "," + std::to_string(want.green) + "," +
+                            std::to_string(want.blue);
                 }
             }
         }
@@ -325,8 +324,9 @@ protected:
         // Where no monitor is, the X server shows its root window, which holds whatever was
         // drawn there: a colour there must not reach a capture.
         RunLinux(L"Z:\\usr\\bin\\xsetroot -solid #405060");
-        RunEngine(L"--ui settings --mode 0 --delay 0 --cursor 0 --format 0 --quality 90 "
-                  L"--saveDir \"\" --template \"\"");
+        RunEngine(
+            L"--ui settings --mode 0 --delay 0 --cursor 0 --format 0 --quality 90 "
+            L"--saveDir \"\" --template \"\"");
     }
 
     void SetUp() override {
@@ -353,8 +353,9 @@ protected:
     std::function<Rgb(int, int)> Backdrop() const {
         const RECT screen = screen_;
         return [screen](int x, int y) {
-            return OnAMonitor(x, y, kThreeMonitorRects) ? PatternRgb(x - screen.left, y - screen.top)
-                                                        : Rgb{0, 0, 0};
+            return OnAMonitor(x, y, kThreeMonitorRects)
+                       ? PatternRgb(x - screen.left, y - screen.top)
+                       : Rgb{0, 0, 0};
         };
     }
 
@@ -467,12 +468,13 @@ TEST_F(MultiMonitor, OverlayCoversTheVirtualScreenAndReadsOutWindowsCoordinates)
         RegionResult result;
         EXPECT_FALSE(SelectRegion(overlay, nullptr, frozen, screen_, &result)) << c.name;
         user.join();
-        EXPECT_TRUE(EqualRect(&shownAt, &screen_)) << c.name << ": the overlay is at "
-                                                  << Describe({shownAt});
+        EXPECT_TRUE(EqualRect(&shownAt, &screen_))
+            << c.name << ": the overlay is at " << Describe({shownAt});
         const Rgb colour = PatternRgb(c.at.x - screen_.left, c.at.y - screen_.top);
         char expected[128];
-        std::snprintf(expected, sizeof(expected), "X:%d  Y:%d  RGB(%d,%d,%d)", static_cast<int>(c.at.x),
-                      static_cast<int>(c.at.y), colour.red, colour.green, colour.blue);
+        std::snprintf(expected, sizeof(expected), "X:%d  Y:%d  RGB(%d,%d,%d)",
+                      static_cast<int>(c.at.x), static_cast<int>(c.at.y), colour.red, colour.green,
+                      colour.blue);
         EXPECT_EQ(std::string(overlay.readout).substr(0, std::string(expected).size()), expected)
             << c.name;
         overlay.Release();
@@ -542,13 +544,18 @@ TEST_F(MultiMonitor, SavedPositionOnARemovedMonitorReopensWhollyOnARemainingOne)
         const wchar_t* layout;  // the display without the monitor the window was on
         std::vector<RECT> remaining;
     } cases[] = {
-        {"wholly on the left monitor, which is removed", {-1100, 200, -100, 900},
-         L"1920x1080+1280+900 1600x900+1600+0", {{0, 0, 1920, 1080}, kUpperMonitor}},
-        {"mostly on the left monitor, partly on the primary; the left one is removed",
-         {-900, 200, 200, 900}, L"1920x1080+1280+900 1600x900+1600+0",
+        {"wholly on the left monitor, which is removed",
+         {-1100, 200, -100, 900},
+         L"1920x1080+1280+900 1600x900+1600+0",
          {{0, 0, 1920, 1080}, kUpperMonitor}},
-        {"on the upper monitor, which is removed", {500, -800, 1400, -150},
-         L"1920x1080+1280+900 1280x1024+0+900", {{0, 0, 1920, 1080}, kLeftMonitor}},
+        {"mostly on the left monitor, partly on the primary; the left one is removed",
+         {-900, 200, 200, 900},
+         L"1920x1080+1280+900 1600x900+1600+0",
+         {{0, 0, 1920, 1080}, kUpperMonitor}},
+        {"on the upper monitor, which is removed",
+         {500, -800, 1400, -150},
+         L"1920x1080+1280+900 1280x1024+0+900",
+         {{0, 0, 1920, 1080}, kLeftMonitor}},
     };
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, WebView2ToolHost::HostRegistryKey().c_str());
