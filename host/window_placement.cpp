@@ -56,7 +56,7 @@ InitialPlacement PlanInitialPlacement(PlacementSize defaultSize, PlacementSize s
 
 PlacementRect FitToWorkArea(const PlacementRect& rect, PlacementSize defaultSize,
                             PlacementSize smallest, const std::optional<PlacementRect>& workArea,
-                            PlacementSize screen) {
+                            PlacementSize screen, bool savedMonitorGone) {
     long long w = static_cast<long long>(rect.right) - rect.left;
     long long h = static_cast<long long>(rect.bottom) - rect.top;
     const bool invalid = w <= 0 || h <= 0 || w < smallest.width || h < smallest.height;
@@ -83,7 +83,10 @@ PlacementRect FitToWorkArea(const PlacementRect& rect, PlacementSize defaultSize
     const bool offScreen = left + fittedW < workArea->left + keepX ||
                            left > workArea->right - keepX ||
                            top + fittedH < workArea->top + keepY || top > workArea->bottom - keepY;
-    if (invalid || w > areaWidth || h > areaHeight || offScreen) {
+    const bool wholly = left >= workArea->left && top >= workArea->top &&
+                        left + fittedW <= workArea->right && top + fittedH <= workArea->bottom;
+    // Partly off the screen is the user's choice only while the screen is the one it was put on.
+    if (invalid || w > areaWidth || h > areaHeight || offScreen || (savedMonitorGone && !wholly)) {
         left = workArea->left + (areaWidth - fittedW) / 2;
         top = workArea->top + (areaHeight - fittedH) / 2;
     }

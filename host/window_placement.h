@@ -33,6 +33,8 @@ struct SavedGeometry {
     bool hasPos = false;
     bool hasSize = false;
     bool maximized = false;
+    // The monitor the window was on when it was saved, where known.
+    std::optional<PlacementRect> monitor;
 };
 
 struct PlacementSwitches {
@@ -60,12 +62,13 @@ InitialPlacement PlanInitialPlacement(PlacementSize defaultSize, PlacementSize s
                                       const std::optional<SavedGeometry>& saved);
 
 // Fits rect onto a work area: an invalid size (not positive, or below the smallest) becomes the
-// default; the size is cut to the work area; a rectangle cut down or keeping less than 80 x 40
-// pixels inside the work area is centred in it. Without a work area only an invalid size is
-// replaced, centred on the primary screen.
+// default; the size is cut to the work area; a rectangle cut down, keeping less than 80 x 40
+// pixels inside the work area, or saved on a monitor that is gone and not wholly inside is
+// centred in it. Without a work area only an invalid size is replaced, centred on the primary
+// screen.
 PlacementRect FitToWorkArea(const PlacementRect& rect, PlacementSize defaultSize,
                             PlacementSize smallest, const std::optional<PlacementRect>& workArea,
-                            PlacementSize screen);
+                            PlacementSize screen, bool savedMonitorGone = false);
 
 // {"type":"action","id":...,"ok":true,"saveSize":...,"savePos":...}
 std::u16string WinPrefReplyJson(std::u16string_view id, const PlacementSwitches& switches);

@@ -1,5 +1,7 @@
 #include "host/window_placement_win.h"
 
+#include <utility>
+
 #include "common/scoped_win.h"
 #include "common/wide_text_win.h"
 #include "host/bridge/json_fields.h"
@@ -50,6 +52,21 @@ PlacementSize PrimaryScreen() {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+BOOL CALLBACK FindMonitor(HMONITOR, HDC, LPRECT rect, LPARAM wanted) {
+    auto* sought = reinterpret_cast<std::pair<PlacementRect, bool>*>(wanted);
+    if (PlacementRect{rect->left, rect->top, rect->right, rect->bottom} == sought->first) {
+        sought->second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool MonitorExists(const PlacementRect& monitor) {
+    std::pair<PlacementRect, bool> sought{monitor, false};
+    EnumDisplayMonitors(nullptr, nullptr, FindMonitor, reinterpret_cast<LPARAM>(&sought));
+    return sought.second;
+}
+
 }  // namespace
 
 PlacementSwitches LoadSwitches() {
@@ -94,10 +111,22 @@ std::optional<SavedGeometry> LoadWindowGeometry() {
     saved.width = static_cast<int>(width.value_or(0));
     saved.height = static_cast<int>(height.value_or(0));
     saved.maximized = maximized != 0;
+    const auto monitorX = ReadDword(key.Get(), L"WinMonitorX");
+    const auto monitorY = ReadDword(key.Get(), L"WinMonitorY");
+    const auto monitorW = ReadDword(key.Get(), L"WinMonitorW");
+    const auto monitorH = ReadDword(key.Get(), L"WinMonitorH");
+    if (monitorX && monitorY && monitorW && monitorH && static_cast<int>(*monitorW) > 0 &&
+        static_cast<int>(*monitorH) > 0) {
+        const int left = static_cast<int>(*monitorX);
+        const int top = static_cast<int>(*monitorY);
+        saved.monitor = PlacementRect{left, top, left + static_cast<int>(*monitorW),
+                                      top + static_cast<int>(*monitorH)};
+    }
     return saved;
 }
 
-void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest) {
+void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest,
+                  bool savedMonitorGone) {
     std::optional<PlacementRect> workArea;
     MONITORINFO info{};
     info.cbSize = sizeof(info);
@@ -105,8 +134,9 @@ void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest)
         monitor != nullptr && GetMonitorInfoW(monitor, &info))
         workArea =
             PlacementRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
-    const PlacementRect fitted = FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom},
-                                               defaultSize, smallest, workArea, PrimaryScreen());
+    const PlacementRect fitted =
+        FitToWorkArea({rect.left, rect.top, rect.right, rect.bottom}, defaultSize, smallest,
+                      workArea, PrimaryScreen(), savedMonitorGone);
     rect = {fitted.left, fitted.top, fitted.right, fitted.bottom};
 }
 
@@ -116,12 +146,15 @@ RECT InitialWindowRect(HostApp& app) {
     const PlacementSwitches switches = LoadSwitches();
     app.saveSize = switches.saveSize;
     app.savePos = switches.savePos;
+    const std::optional<SavedGeometry> saved = LoadWindowGeometry();
     const InitialPlacement plan =
-        PlanInitialPlacement(defaultSize, PrimaryScreen(), switches, LoadWindowGeometry());
+        PlanInitialPlacement(defaultSize, PrimaryScreen(), switches, saved);
     RECT rect{plan.rect.left, plan.rect.top, plan.rect.right, plan.rect.bottom};
+    const bool monitorGone = switches.savePos && saved && saved->hasPos && saved->monitor &&
+                             !MonitorExists(*saved->monitor);
     if (plan.fit)
         FitToMonitor(rect, defaultSize,
-                     SmallestWindowSize(app.config.minWidth, app.config.minHeight));
+                     SmallestWindowSize(app.config.minWidth, app.config.minHeight), monitorGone);
     app.startMaximized = plan.maximized;
     return rect;
 }
@@ -143,6 +176,15 @@ void SaveWindowGeometry(HostApp& app) {
     if (app.savePos) {
         WriteDword(key.Get(), L"WinX", static_cast<DWORD>(normal.left));
         WriteDword(key.Get(), L"WinY", static_cast<DWORD>(normal.top));
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) {
+            const RECT& monitor = info.rcMonitor;
+            WriteDword(key.Get(), L"WinMonitorX", static_cast<DWORD>(monitor.left));
+            WriteDword(key.Get(), L"WinMonitorY", static_cast<DWORD>(monitor.top));
+            WriteDword(key.Get(), L"WinMonitorW", static_cast<DWORD>(monitor.right - monitor.left));
+            WriteDword(key.Get(), L"WinMonitorH", static_cast<DWORD>(monitor.bottom - monitor.top));
+        }
     }
     if (app.saveSize) {
         WriteDword(key.Get(), L"WinW", static_cast<DWORD>(normal.right - normal.left));

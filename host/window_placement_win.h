@@ -15,11 +15,15 @@ namespace WebView2ToolHost {
 PlacementSwitches LoadSwitches();
 void StoreSwitches(const PlacementSwitches& switches);
 
-// "WinX", "WinY", "WinW", "WinH", "WinMax"; nothing when neither a position nor a size is kept.
+// "WinX", "WinY", "WinW", "WinH", "WinMax" and the monitor the window was on ("WinMonitorX",
+// "WinMonitorY", "WinMonitorW", "WinMonitorH"); nothing when neither a position nor a size is
+// kept.
 std::optional<SavedGeometry> LoadWindowGeometry();
 
-// Fits rect onto the work area of the nearest monitor.
-void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest);
+// Fits rect onto the work area of the nearest monitor; wholly onto it, centred, when the monitor
+// the rectangle was saved on is gone.
+void FitToMonitor(RECT& rect, PlacementSize defaultSize, PlacementSize smallest,
+                  bool savedMonitorGone = false);
 
 // Reads the switches into app and gives the window's first rectangle: the saved size and
 // position as the switches allow, fitted onto a monitor; sets app.startMaximized.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/dpi.h"
+#include "imaging/monitor_cover.h"
 #include "common/scoped_win.h"
 
 namespace Glimtak {
@@ -121,6 +122,26 @@ bool BlitScreen(PixelImage& image, int x0, int y0) {
     return copied && allCopied;
 }
 
+BOOL CALLBACK AddMonitorBox(HMONITOR, HDC, LPRECT rect, LPARAM boxes) {
+    reinterpret_cast<std::vector<MonitorBox>*>(boxes)->push_back(
+        {rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
+}
+
+// What lies between monitors is read back as black on Windows but as stale pixels elsewhere:
+// blacken it here so every platform saves the same picture. Asked at every capture, since
+// monitors come and go while the program runs. Without an answer the pixels stay as read.
+void BlackenWhereNoMonitorIs(PixelImage& image, int x0, int y0) {
+    std::vector<MonitorBox> monitors;
+    if (!EnumDisplayMonitors(nullptr, nullptr, AddMonitorBox,
+                             reinterpret_cast<LPARAM>(&monitors)) ||
+        monitors.empty() ||
+        MonitorsCoverRect(x0, y0, x0 + image.width, y0 + image.height, monitors)) {
+        return;
+    }
+    BlackenUncoveredPixels(image.bits, image.width, image.height, image.stride, x0, y0, monitors);
+}
+
 }  // namespace
 
 void SetScreenCaptureStrips(unsigned strips) {
@@ -161,6 +182,7 @@ bool CaptureScreenRect(const RECT& rect, PixelImage* image, ErrorText error) {
         ReportError(error, "BitBlt 截屏失败");
         return false;
     }
+    BlackenWhereNoMonitorIs(*image, x0, y0);
     // The blit may write 0 into the alpha bytes (the screen has no alpha), which would make the
     // saved PNG transparent; a capture is opaque by definition.
     image->MakeOpaque();

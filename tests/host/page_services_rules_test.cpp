@@ -105,8 +105,8 @@ constexpr PlacementSize kScreen{1920, 1080};
 constexpr PlacementRect kWorkArea{0, 0, 1920, 1040};
 
 TEST(Placement, InitialRectangleFollowsTheSwitches) {
-    const SavedGeometry both{100, 50, 1000, 700, true, true, true};
-    const SavedGeometry sizeOnly{0, 0, 1000, 700, false, true, false};
+    const SavedGeometry both{100, 50, 1000, 700, true, true, true, std::nullopt};
+    const SavedGeometry sizeOnly{0, 0, 1000, 700, false, true, false, std::nullopt};
     const struct {
         const char* name;
         PlacementSwitches switches;
@@ -133,7 +133,7 @@ TEST(Placement, InitialRectangleFollowsTheSwitches) {
         {"only a size saved", {}, sizeOnly, {460, 190, 1460, 890}, true, false},
         {"huge saved position stays inside int",
          {},
-         SavedGeometry{2147483000, 2147483000, 1000, 700, true, true, false},
+         SavedGeometry{2147483000, 2147483000, 1000, 700, true, true, false, std::nullopt},
          {2147483000, 2147483000, 2147483647, 2147483647},
          true,
          false},
@@ -174,6 +174,30 @@ TEST(Placement, FitOntoTheWorkArea) {
               (PlacementRect{5000, 3000, 6000, 3700}));
     EXPECT_EQ(FitToWorkArea({5000, 3000, 5010, 3010}, kDefault, kSmallest, std::nullopt, kScreen),
               (PlacementRect{520, 210, 1400, 870}));
+}
+
+TEST(Placement, SavedOnAMonitorThatIsGoneComesBackWhollyOnTheWorkArea) {
+    const struct {
+        const char* name;
+        PlacementRect rect;
+        PlacementRect expected;
+    } cases[] = {
+        // Mostly on a removed monitor left of this one, 200 pixels still on it.
+        {"straddling the gone monitor's edge", {-800, 100, 200, 800}, {460, 170, 1460, 870}},
+        {"wholly on the gone monitor", {-1100, 100, -100, 800}, {460, 170, 1460, 870}},
+        {"larger than the work area: cut and centred", {-2000, 10, 1000, 2010}, {0, 0, 1920, 1040}},
+        {"already wholly inside: stays", {100, 100, 1100, 800}, {100, 100, 1100, 800}},
+        {"one pixel over the right edge", {921, 100, 1921, 800}, {460, 170, 1460, 870}},
+        {"one pixel over the work area's bottom", {100, 341, 1100, 1041}, {460, 170, 1460, 870}},
+        {"touching the right and bottom edges", {920, 340, 1920, 1040}, {920, 340, 1920, 1040}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitToWorkArea(c.rect, kDefault, kSmallest, kWorkArea, kScreen, true), c.expected)
+            << c.name;
+    }
+    // While the monitor is there, a window left partly off it stays where it was put.
+    EXPECT_EQ(FitToWorkArea({-800, 100, 200, 800}, kDefault, kSmallest, kWorkArea, kScreen, false),
+              (PlacementRect{-800, 100, 200, 800}));
 }
 
 }  // namespace
