@@ -199,8 +199,9 @@ TEST(SelectionEdit, BarBesideTheSelection) {
         for (int i = 0; i < kBarButtonCount; ++i) {
             const PixelRect& b = layout.buttons[i];
             EXPECT_EQ(b.right - b.left, 48);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(b.left, layout.buttons[i - 1].right);
+            }
             EXPECT_EQ(BarButtonAt(layout, {b.left, b.top}), static_cast<BarButton>(i));
             EXPECT_EQ(BarButtonAt(layout, {b.right - 1, b.bottom - 1}), static_cast<BarButton>(i));
         }
