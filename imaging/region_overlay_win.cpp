@@ -103,7 +103,6 @@ void Confirm(RegionOverlay& overlay, RegionAction action = RegionAction::Take) {
     if (!overlay.running)
         return;
     overlay.result = {};
-    overlay.result.action = action;
     PixelRect chosen = ToPixelRect(overlay.selection);
     if (overlay.selecting && !IsEmptyRect(chosen) &&
         ClipToArea(&chosen, ClientWidth(overlay), ClientHeight(overlay))) {
@@ -111,8 +110,7 @@ void Confirm(RegionOverlay& overlay, RegionAction action = RegionAction::Take) {
         overlay.result.rect = {
             chosen.left + overlay.screenRect.left, chosen.top + overlay.screenRect.top,
             chosen.right + overlay.screenRect.left, chosen.bottom + overlay.screenRect.top};
-    } else {
-        overlay.result = {};
+        overlay.result.action = action;
     }
     overlay.running = false;
 }
