@@ -30,7 +30,7 @@ void Report(const char* label, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const double median = values[values.size() / 2];
     const double p95 = values[std::min(values.size() - 1, (values.size() * 95 + 99) / 100 - 1)];
-    std::printf("%-58s median %7.3f ms   p95 %7.3f ms   (%zu moves)\n", label, median, p95,
+    std::printf("%-70s median %7.3f ms   p95 %7.3f ms   (%zu moves)\n", label, median, p95,
                 values.size());
 }
 

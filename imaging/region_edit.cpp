@@ -51,15 +51,24 @@ struct MovedEdges {
 
 MovedEdges EdgesOf(SelectionPart part) {
     switch (part) {
-        case SelectionPart::Left: return {true, false, false, false};
-        case SelectionPart::Top: return {false, true, false, false};
-        case SelectionPart::Right: return {false, false, true, false};
-        case SelectionPart::Bottom: return {false, false, false, true};
-        case SelectionPart::TopLeft: return {true, true, false, false};
-        case SelectionPart::TopRight: return {false, true, true, false};
-        case SelectionPart::BottomLeft: return {true, false, false, true};
-        case SelectionPart::BottomRight: return {false, false, true, true};
-        default: return {};
+        case SelectionPart::Left:
+            return {true, false, false, false};
+        case SelectionPart::Top:
+            return {false, true, false, false};
+        case SelectionPart::Right:
+            return {false, false, true, false};
+        case SelectionPart::Bottom:
+            return {false, false, false, true};
+        case SelectionPart::TopLeft:
+            return {true, true, false, false};
+        case SelectionPart::TopRight:
+            return {false, true, true, false};
+        case SelectionPart::BottomLeft:
+            return {true, false, false, true};
+        case SelectionPart::BottomRight:
+            return {false, false, true, true};
+        default:
+            return {};
     }
 }
 

@@ -55,8 +55,8 @@ enum class ArrowKey { Left, Up, Right, Down };
 // An arrow key on the selection: moves it by 1 pixel (10 with Shift), kept on the screen; with
 // Ctrl it resizes instead by moving the right edge (Left, Right) or the bottom edge (Up, Down),
 // never below 1 pixel and never past the screen.
-PixelRect NudgeSelection(const PixelRect& selection, ArrowKey key, bool shift, bool ctrl,
-                         int width, int height);
+PixelRect NudgeSelection(const PixelRect& selection, ArrowKey key, bool shift, bool ctrl, int width,
+                         int height);
 
 // The buttons of the selection bar, in their order from left to right.
 enum class BarButton { None = -1, Take = 0, Copy = 1, Save = 2 };

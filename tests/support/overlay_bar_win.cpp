@@ -23,7 +23,8 @@ POINT OverlayBarButtonCenter(const RECT& screenRect, const RECT& selection, BarB
         return {};
     const PixelRect box = MeasureSelectionBar(overlay).buttons[static_cast<int>(button)];
     overlay.Release();
-    return {screenRect.left + (box.left + box.right) / 2, screenRect.top + (box.top + box.bottom) / 2};
+    return {screenRect.left + (box.left + box.right) / 2,
+            screenRect.top + (box.top + box.bottom) / 2};
 }
 
 }  // namespace Glimtak::Testing
