@@ -30,7 +30,7 @@ void Report(const char* label, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const double median = values[values.size() / 2];
     const double p95 = values[std::min(values.size() - 1, (values.size() * 95 + 99) / 100 - 1)];
-    std::printf("%-58s median %7.3f ms   p95 %7.3f ms   (%zu moves)\n", label, median, p95,
+    std::printf("%-70s median %7.3f ms   p95 %7.3f ms   (%zu moves)\n", label, median, p95,
                 values.size());
 }
 
@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    for (const bool dragging : {false, true}) {
+    // Hovering, dragging out a selection, and moving a selection left on the overlay to adjust.
+    for (const int gesture : {0, 1, 2}) {
+        const bool dragging = gesture == 1;
+        const bool moving = gesture == 2;
         for (const bool everything : {true, false}) {
             RegionOverlay overlay;
             if (!OpenRegionOverlay(overlay, nullptr, frozen, screenRect)) {
@@ -76,6 +79,17 @@ int main(int argc, char** argv) {
             if (dragging) {
                 SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
             }
+            if (moving) {
+                // A selection over a quarter of the screen, then grabbed in its middle.
+                SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                SendMessageW(overlay.window, WM_MOUSEMOVE, MK_LBUTTON,
+                             MAKELPARAM(width / 2, height / 2));
+                SendMessageW(overlay.window, WM_LBUTTONUP, 0, MAKELPARAM(width / 2, height / 2));
+                SendMessageW(overlay.window, WM_LBUTTONDOWN, MK_LBUTTON,
+                             MAKELPARAM(width * 3 / 8, height * 3 / 8));
+                Pump();
+                UpdateWindow(overlay.window);
+            }
             std::vector<double> paints;
             std::vector<double> wholeMoves;
             for (int i = 0; i < moves; ++i) {
@@ -83,7 +97,7 @@ int main(int argc, char** argv) {
                 at.x = width / 4 + (i * 3) % (width / 2);
                 at.y = height / 4 + (i * 2) % (height / 2);
                 const Clock::time_point start = Clock::now();
-                SendMessageW(overlay.window, WM_MOUSEMOVE, dragging ? MK_LBUTTON : 0,
+                SendMessageW(overlay.window, WM_MOUSEMOVE, dragging || moving ? MK_LBUTTON : 0,
                              MAKELPARAM(at.x, at.y));
                 const Clock::time_point moved = Clock::now();
                 UpdateWindow(overlay.window);  // WM_PAINT now: the paint and the window blit
@@ -94,7 +108,7 @@ int main(int argc, char** argv) {
             }
             char label[128];
             const char* way = everything ? "whole screen (before)" : "changed areas";
-            const char* kind = dragging ? "dragging" : "hovering";
+            const char* kind = moving ? "moving a selection" : dragging ? "dragging" : "hovering";
             std::snprintf(label, sizeof(label), "%s, paint + window blit, %s", kind, way);
             Report(label, paints);
             std::snprintf(label, sizeof(label), "%s, whole move incl. hit test, %s", kind, way);

@@ -38,7 +38,7 @@ void ShowHostWindow() {
 // Region mode: the whole virtual screen is frozen once, the user picks on it, and the pick is
 // cropped out of that frozen image.
 bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::string& failure,
-                   RECT& chosen) {
+                   RECT& chosen, RegionAction& action) {
     RECT screenRect{};
     GetVirtualScreenRect(&screenRect);
     PooledImage pooled;
@@ -61,6 +61,7 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
     }
     const RECT& rect = selection.rect;
     chosen = rect;
+    action = selection.action;
     if (local.CropFrom(frozen, rect.left - screenRect.left, rect.top - screenRect.top,
                        rect.right - rect.left, rect.bottom - rect.top)) {
         if (drawPointer)
@@ -69,6 +70,36 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
         failure = "裁剪选区失败";
     }
     return true;
+}
+
+// A region ended with copy or save from the overlay: the capture, already the current one, goes
+// on to the clipboard or into a file with the stored settings, as the page's own buttons would
+// do. The reply says what happened, also when it failed, since the capture itself stands.
+std::u16string FinishRegionAction(EngineState& state, RegionAction action) {
+    if (action == RegionAction::Take)
+        return u"";
+    std::string failure;
+    std::string path;
+    bool done = false;
+    std::string said;
+    if (action == RegionAction::Copy) {
+        done = CopyWithAnnotations(state, "", failure);
+        said = done ? "已复制到剪贴板" : (failure.empty() ? "复制失败" : failure);
+    } else {
+        const SaveRequest request = ReadSaveRequest({}, state.settings);
+        if (const char* problem = SaveRequestProblem(request))
+            failure = problem;
+        else
+            done = SaveWithAnnotations(state, request, path, failure);
+        said = done ? "已保存：" + path : (failure.empty() ? "保存失败" : failure);
+    }
+    std::u16string members = u",\"outcome\":";
+    members += action == RegionAction::Copy ? u"\"copy\"" : u"\"save\"";
+    members += done ? u",\"outcomeOk\":true" : u",\"outcomeOk\":false";
+    members += u",\"outcomeMessage\":" + JsonQuoteUtf8(said);
+    if (done && action == RegionAction::Save)
+        members += u",\"path\":" + JsonQuoteUtf8(path);
+    return members;
 }
 
 }  // namespace
@@ -135,7 +166,7 @@ void ForgetCurrentImage(EngineState& state) {
 }
 
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
-                std::string& failure) {
+                std::string& failure, RegionAction* action) {
     EnsureTrayAndHotkey();
     HideHostWindow();
     ShowCountdown(delaySeconds);
@@ -156,8 +187,11 @@ bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds
         }
     } else if (mode == 2) {
         RECT chosen{};
-        if (!CaptureRegion(drawPointer, local, message, failure, chosen))
+        RegionAction ended = RegionAction::Take;
+        if (!CaptureRegion(drawPointer, local, message, failure, chosen, ended))
             return false;
+        if (action != nullptr)
+            *action = ended;
         captured = failure.empty();
         if (captured)
             RememberRegion(state, chosen);
@@ -198,10 +232,11 @@ int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int 
     }
     const int mode = request.repeatRegion ? kRepeatRegionMode : request.mode;
     std::string failure;
-    if (!CaptureNow(state, mode, request.drawPointer, request.delay, failure)) {
+    RegionAction action = RegionAction::Take;
+    if (!CaptureNow(state, mode, request.drawPointer, request.delay, failure, &action)) {
         return ErrorReply(out, capacity, 2, failure.empty() ? "已取消" : failure);
     }
-    return StateWithSessionReply(state, out, capacity);
+    return StateWithSessionReply(state, out, capacity, FinishRegionAction(state, action));
 }
 
 int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "engine/capture_options.h"
 #include "engine/engine_state.h"
 #include "imaging/pixel_image.h"
+#include "imaging/region_action.h"
 
 namespace Glimtak {
 
@@ -26,9 +28,16 @@ bool MakeCurrentImage(EngineState& state, PixelImage& image, std::string& failur
 
 // Hides the host window, counts down, captures by mode (0 full screen, 1 active window,
 // 2 region, kRepeatRegionMode), shows the host window again on every path, and keeps the result
-// with its preview.
+// with its preview. In region mode action (when given) receives what the overlay was ended with:
+// take, copy or save.
 // On false, failure says why. Caller holds engineLock.
 bool CaptureNow(EngineState& state, int mode, bool drawPointer, int delaySeconds,
-                std::string& failure);
+                std::string& failure, RegionAction* action = nullptr);
+
+// The current capture with the annotations in shapes, saved as request says (path receives the
+// file) or put on the clipboard. On false, failure says why.
+bool SaveWithAnnotations(EngineState& state, const SaveRequest& request, std::string& path,
+                         std::string& failure);
+bool CopyWithAnnotations(EngineState& state, const std::string& shapes, std::string& failure);
 
 }  // namespace Glimtak

@@ -28,8 +28,10 @@ void ForgetSessionScreen();
 
 // {"ok":true,<state>,<session members>} (see SessionMembers): the annotations and history of the
 // capture on screen in the reply itself when the whole reply fits in capacity, else only their
-// sizes, and the page reads them with "sessiontext".
-int StateWithSessionReply(EngineState& state, char16_t* out, int capacity);
+// sizes, and the page reads them with "sessiontext". extraMembers follow the state (a capture's
+// outcome).
+int StateWithSessionReply(EngineState& state, char16_t* out, int capacity,
+                          const std::u16string& extraMembers = {});
 
 // "session --id N --shapes P [--history H]": the annotations of capture N, which must be the one
 // on screen, and its undo/redo history (none when the option is absent or empty), each written

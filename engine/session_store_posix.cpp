@@ -18,8 +18,9 @@ void RestoreSessionOnce(EngineState&) {}
 
 void ForgetSessionScreen() {}
 
-int StateWithSessionReply(EngineState& state, char16_t* out, int capacity) {
-    return OkReply(out, capacity, StatePayload(state));
+int StateWithSessionReply(EngineState& state, char16_t* out, int capacity,
+                          const std::u16string& extraMembers) {
+    return OkReply(out, capacity, StatePayload(state) + extraMembers);
 }
 
 int SessionCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {

@@ -292,12 +292,13 @@ void ForgetSessionScreen() {
     StoreIndex(folder);
 }
 
-int StateWithSessionReply(EngineState& state, char16_t* out, int capacity) {
+int StateWithSessionReply(EngineState& state, char16_t* out, int capacity,
+                          const std::u16string& extraMembers) {
     const std::string folder = SessionFolder();
     const SessionIndex& index = Index(folder);
     const bool onScreen = index.current != 0 && CurrentImageSummary(state).has;
     const ScreenTexts texts = onScreen ? ReadScreenTexts(folder, index.current) : ScreenTexts{};
-    const std::u16string head = StatePayload(state);
+    const std::u16string head = StatePayload(state) + extraMembers;
     ScreenSession screen{texts.shapes, texts.history, Loaded().revision, true};
     const int code = OkReply(out, capacity, head + SessionMembers(index, onScreen, screen, folder));
     if (code != kReplyTooLongCode || !onScreen)

@@ -78,19 +78,54 @@ bool ClipToArea(PixelRect* rect, int width, int height) {
     return !IsEmptyRect(*rect);
 }
 
-MagnifierLayout PlaceMagnifier(PixelPoint mouse, int width, int height, int dpi) {
+MagnifierLayout PlaceMagnifier(PixelPoint mouse, int width, int height, int dpi,
+                               int readoutWidth, int readoutHeight) {
     MagnifierLayout layout;
     const int w = MulDivRounded(160, dpi, 96);
     const int h = MulDivRounded(120, dpi, 96);
+    const int gap = std::max(MulDivRounded(4, dpi, 96), 2);
+    const int groupHeight = h + (readoutHeight > 0 ? gap + readoutHeight : 0);
     int x = mouse.x + w / 2 + 24;
     if (x + w > width - kEdgeMargin)
         x = mouse.x - w - 24;
-    int y = mouse.y + 24;
-    if (mouse.y + h + 52 > height - kEdgeMargin)
-        y = mouse.y - h - 28;
     x = std::max(x, kEdgeMargin);
-    y = std::max(y, kEdgeMargin);
+    const int readoutX =
+        std::max(kEdgeMargin, std::min(x, width - kEdgeMargin - readoutWidth));
+    int y = 0;
+    PixelPoint readoutAt = {readoutX, 0};
+    const int belowTop = mouse.y + 24;
+    const int aboveTop = mouse.y - 24 - groupHeight;
+    if (belowTop + groupHeight <= height - kEdgeMargin) {
+        y = belowTop;
+        readoutAt.y = y + h + gap;
+    } else if (aboveTop >= kEdgeMargin) {
+        readoutAt.y = aboveTop;
+        y = aboveTop + groupHeight - h;
+    } else {
+        // Too short for the group above or below the pointer: the group beside it, level with
+        // it as far as the screen allows, the read-out reaching away from the pointer.
+        const int top = std::max(kEdgeMargin, std::min(mouse.y - groupHeight / 2,
+                                                       height - kEdgeMargin - groupHeight));
+        y = top;
+        readoutAt.y = top + h + gap;
+        const int span = std::max(w, readoutWidth);
+        if (mouse.x + 24 + span <= width - kEdgeMargin) {
+            x = mouse.x + 24;
+            readoutAt.x = x;
+        } else if (mouse.x - 24 - span >= kEdgeMargin) {
+            x = mouse.x - 24 - w;
+            readoutAt.x = x + w - readoutWidth;
+        } else {
+            // A screen narrower still: level with the box, on whichever side has room.
+            readoutAt.y = y;
+            readoutAt.x = x + w + gap;
+            if (readoutAt.x + readoutWidth > width - kEdgeMargin && x - gap - readoutWidth >= 0)
+                readoutAt.x = x - gap - readoutWidth;
+        }
+    }
     layout.box = {x, y, x + w, y + h};
+    layout.readout = {readoutAt.x, readoutAt.y, readoutAt.x + readoutWidth,
+                      readoutAt.y + readoutHeight};
 
     const int sourceWidth = w / kMagnifierZoom;
     const int sourceHeight = h / kMagnifierZoom;
@@ -109,16 +144,6 @@ MagnifierLayout PlaceMagnifier(PixelPoint mouse, int width, int height, int dpi)
     }
     layout.crossCenter = {x + w / 2, y + h / 2};
     return layout;
-}
-
-PixelPoint PlaceReadoutBox(PixelPoint mouse, int boxWidth, int boxHeight, int width, int height) {
-    int x = mouse.x + 28;
-    if (x + boxWidth > width - kEdgeMargin)
-        x = mouse.x - boxWidth - 28;
-    int y = mouse.y + 28;
-    if (y + boxHeight > height - kEdgeMargin)
-        y = mouse.y - boxHeight - 28;
-    return {std::max(x, kEdgeMargin), std::max(y, kEdgeMargin)};
 }
 
 ReadoutColor ReadoutColorOf(std::int32_t colorValue) {

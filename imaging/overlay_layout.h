@@ -54,14 +54,17 @@ struct MagnifierLayout {
     PixelRect clippedSource;  // that part
     PixelRect zoomed;         // where clippedSource lands in the box, 8 times larger
     PixelPoint crossCenter;
+    PixelRect readout;        // the colour read-out, beside the box and never over it
 };
 
 constexpr int kMagnifierZoom = 8;
 
-MagnifierLayout PlaceMagnifier(PixelPoint mouse, int width, int height, int dpi);
-
-// Top-left of the read-out box of boxWidth x boxHeight for the pointer at mouse.
-PixelPoint PlaceReadoutBox(PixelPoint mouse, int boxWidth, int boxHeight, int width, int height);
+// The magnifier and its read-out of readoutWidth x readoutHeight form one group beside the
+// pointer: below it with the read-out under the box, or, without room below, above it with the
+// read-out over the box, so the box stays next to the pointer and the read-out never covers the
+// box or the pointer. On a screen too short for either, the read-out goes to the box's side.
+MagnifierLayout PlaceMagnifier(PixelPoint mouse, int width, int height, int dpi,
+                               int readoutWidth = 0, int readoutHeight = 0);
 
 struct ReadoutColor {
     int red = 255;

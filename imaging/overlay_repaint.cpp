@@ -73,6 +73,14 @@ std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before,
         AddIfShown(areas, before.*member);
         AddIfShown(areas, after.*member);
     }
+    if (!(before.bar == after.bar) || before.barText != after.barText) {
+        AddIfShown(areas, before.bar);
+        AddIfShown(areas, after.bar);
+    }
+    if (!(before.hint == after.hint) || before.hintText != after.hintText) {
+        AddIfShown(areas, before.hint);
+        AddIfShown(areas, after.hint);
+    }
     return areas;
 }
 

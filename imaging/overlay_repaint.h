@@ -3,6 +3,7 @@
 // (and copies to the window) only those: the old and new magnifier and read-out, and where the
 // selection or the highlighted window moved, its outline, corner mark and size label. Portable.
 
+#include <cstdint>
 #include <vector>
 
 #include "imaging/overlay_layout.h"
@@ -18,6 +19,10 @@ struct OverlayFrameAreas {
     PixelRect label;      // the selection's size label
     PixelRect magnifier;  // with its frame
     PixelRect readout;
+    PixelRect bar;        // the selection bar, redrawn when it moves or its text changes
+    PixelRect hint;       // the hint line, likewise
+    std::uint64_t barText = 0;
+    std::uint64_t hintText = 0;
 };
 
 // rect grown by amount on every side (shrunk for a negative amount).
@@ -31,8 +36,9 @@ void OutlineBands(const PixelRect& rect, int inside, int outside, PixelRect band
 std::vector<PixelRect> Subtract(const PixelRect& a, const PixelRect& b);
 
 // Every area whose pixels may differ between the two frames (rectangles may overlap). Elements
-// with text or zoomed pixels are repainted whenever they are shown, since their content follows
-// the pointer even where their place does not.
+// with text or zoomed pixels that follow the pointer are repainted whenever they are shown, since
+// their content changes even where their place does not; the bar and the hint only when their
+// place or their text (told by barText and hintText) changed.
 std::vector<PixelRect> ChangedAreas(const OverlayFrameAreas& before,
                                     const OverlayFrameAreas& after);
 

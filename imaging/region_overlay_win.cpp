@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "imaging/overlay_layout.h"
 #include "imaging/pixel_image_pool.h"
 #include "common/scoped_win.h"
+#include "imaging/region_edit.h"
 #include "imaging/screen_capture.h"
 
 namespace Glimtak {
@@ -22,6 +24,10 @@ constexpr COLORREF kCrosshair = RGB(255, 80, 80);
 constexpr COLORREF kReadoutFill = RGB(30, 30, 30);
 constexpr COLORREF kReadoutBorder = RGB(90, 90, 90);
 constexpr COLORREF kReadoutText = RGB(240, 240, 240);
+constexpr COLORREF kHandleFill = RGB(255, 255, 255);
+constexpr UINT_PTR kHintTimer = 1;
+constexpr UINT kColorConfirmationMs = 1500;
+constexpr const wchar_t* kBarButtonTexts[kBarButtonCount] = {L"确定", L"复制", L"保存"};
 
 // Shell surfaces and our own overlays are never a window to take.
 bool IsExcludedClass(HWND window) {
@@ -93,7 +99,7 @@ void Cancel(RegionOverlay& overlay) {
 }
 
 // Ends the loop with the selection, if there is one that survives clipping.
-void Confirm(RegionOverlay& overlay) {
+void Confirm(RegionOverlay& overlay, RegionAction action = RegionAction::Take) {
     if (!overlay.running)
         return;
     overlay.result = {};
@@ -104,8 +110,53 @@ void Confirm(RegionOverlay& overlay) {
         overlay.result.rect = {
             chosen.left + overlay.screenRect.left, chosen.top + overlay.screenRect.top,
             chosen.right + overlay.screenRect.left, chosen.bottom + overlay.screenRect.top};
+        overlay.result.action = action;
     }
     overlay.running = false;
+}
+
+// Alt as this window's own key messages tell it: some systems lose the key's state when the
+// pointer moves while it is held.
+bool SnappingHeldOff(const RegionOverlay& overlay) {
+    return overlay.altHeld || GetKeyState(VK_MENU) < 0;
+}
+
+// Client rectangle of the monitor nearest a client point: where the bar and the hint stay.
+PixelRect MonitorAreaAt(const RegionOverlay& overlay, POINT client) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    const HMONITOR monitor = MonitorFromPoint(ToScreen(overlay, client), MONITOR_DEFAULTTONEAREST);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info))
+        return {0, 0, ClientWidth(overlay), ClientHeight(overlay)};
+    PixelRect area = {info.rcMonitor.left - overlay.screenRect.left,
+                      info.rcMonitor.top - overlay.screenRect.top,
+                      info.rcMonitor.right - overlay.screenRect.left,
+                      info.rcMonitor.bottom - overlay.screenRect.top};
+    if (!ClipToArea(&area, ClientWidth(overlay), ClientHeight(overlay)))
+        return {0, 0, ClientWidth(overlay), ClientHeight(overlay)};
+    return area;
+}
+
+LPCWSTR CursorFor(SelectionPart part) {
+    switch (part) {
+        case SelectionPart::Inside: return IDC_SIZEALL;
+        case SelectionPart::Left:
+        case SelectionPart::Right: return IDC_SIZEWE;
+        case SelectionPart::Top:
+        case SelectionPart::Bottom: return IDC_SIZENS;
+        case SelectionPart::TopLeft:
+        case SelectionPart::BottomRight: return IDC_SIZENWSE;
+        case SelectionPart::TopRight:
+        case SelectionPart::BottomLeft: return IDC_SIZENESW;
+        default: return IDC_CROSS;
+    }
+}
+
+SelectionPart PartUnderPointer(const RegionOverlay& overlay) {
+    if (!overlay.adjusting)
+        return SelectionPart::None;
+    return HitSelectionPart(ToPixelRect(overlay.selection), {overlay.mouse.x, overlay.mouse.y},
+                            HandleReach(DpiAt(overlay, overlay.mouse)));
 }
 
 void SnapSelectionToEdges(RegionOverlay& overlay) {
@@ -117,26 +168,94 @@ void SnapSelectionToEdges(RegionOverlay& overlay) {
                              ClientWidth(overlay), ClientHeight(overlay), distance));
 }
 
+// Holding Alt draws the rectangle exactly where the pointer is, without snapping.
 void SelectSpan(RegionOverlay& overlay, POINT end) {
     overlay.selecting = true;
-    overlay.selection =
-        ToRect(SpanRect({overlay.dragStart.x, overlay.dragStart.y}, {end.x, end.y}));
+    PixelRect span = SpanRect({overlay.dragStart.x, overlay.dragStart.y}, {end.x, end.y});
+    if (SnappingHeldOff(overlay)) {
+        if (!ClipToArea(&span, ClientWidth(overlay), ClientHeight(overlay)))
+            span = {};
+        overlay.selection = ToRect(span);
+        return;
+    }
+    overlay.selection = ToRect(span);
     SnapSelectionToEdges(overlay);
+}
+
+// Moves or resizes the grabbed selection for the pointer at overlay.mouse; its edges snap to the
+// window under the pointer and to the screen's edges unless Alt is held.
+void DragGrabbedPart(RegionOverlay& overlay) {
+    const bool snapping = !SnappingHeldOff(overlay);
+    PixelRect window;
+    const PixelRect* snapWindow = nullptr;
+    if (snapping) {
+        UpdateHover(overlay, overlay.mouse);
+        if (overlay.hoverValid) {
+            window = ToPixelRect(overlay.hoverRect);
+            snapWindow = &window;
+        }
+    }
+    const int distance = snapping ? SnapDistance(DpiAt(overlay, overlay.mouse)) : -1;
+    overlay.selection = ToRect(DragSelectionPart(
+        ToPixelRect(overlay.grabRect), overlay.grabbed, overlay.mouse.x - overlay.grabStart.x,
+        overlay.mouse.y - overlay.grabStart.y, ClientWidth(overlay), ClientHeight(overlay),
+        snapWindow, distance));
+}
+
+// The gesture in progress, worked out again for the pointer where it is (after a move, or when
+// Alt went down or up).
+void FollowPointer(RegionOverlay& overlay, bool buttonDown) {
+    if (buttonDown && overlay.grabbed != SelectionPart::None)
+        DragGrabbedPart(overlay);
+    else if (buttonDown && overlay.dragging)
+        SelectSpan(overlay, overlay.mouse);
+    else if (!overlay.adjusting)
+        UpdateHover(overlay, overlay.mouse);
+    InvalidateOverlayChanges(overlay);
 }
 
 void OnMouseMove(RegionOverlay& overlay, WPARAM wParam, LPARAM lParam) {
     overlay.mouse = PointFromLParam(lParam);
-    if ((wParam & MK_LBUTTON) != 0 && overlay.dragging)
-        SelectSpan(overlay, overlay.mouse);
-    else
-        UpdateHover(overlay, overlay.mouse);
-    InvalidateOverlayChanges(overlay);
+    FollowPointer(overlay, (wParam & MK_LBUTTON) != 0);
+}
+
+// A press on the bar's buttons acts when the button comes up over the same one.
+bool PressBar(RegionOverlay& overlay, HWND window, POINT point) {
+    if (!overlay.adjusting)
+        return false;
+    const BarButton button = BarButtonAt(MeasureSelectionBar(overlay), {point.x, point.y});
+    if (button == BarButton::None)
+        return false;
+    overlay.pressedButton = button;
+    SetCapture(window);
+    return true;
+}
+
+// A press on the adjustable selection grabs its inside, an edge or a corner.
+bool GrabSelection(RegionOverlay& overlay, HWND window, POINT point) {
+    const SelectionPart part = PartUnderPointer(overlay);
+    if (part == SelectionPart::None)
+        return false;
+    overlay.grabbed = part;
+    overlay.grabStart = point;
+    overlay.grabRect = overlay.selection;
+    SetCapture(window);
+    return true;
 }
 
 void OnLeftButtonDown(RegionOverlay& overlay, HWND window, LPARAM lParam) {
     if (overlay.screen == nullptr)
         return;
-    overlay.dragStart = overlay.mouse = PointFromLParam(lParam);
+    overlay.mouse = PointFromLParam(lParam);
+    if (PressBar(overlay, window, overlay.mouse) || GrabSelection(overlay, window, overlay.mouse)) {
+        InvalidateOverlayChanges(overlay);
+        return;
+    }
+    // A press beside an adjusted selection starts a new one; a mere click gives the old one back.
+    overlay.keepingSelection = overlay.adjusting;
+    overlay.keptSelection = overlay.selection;
+    overlay.adjusting = false;
+    overlay.dragStart = overlay.mouse;
     overlay.dragging = true;
     overlay.selecting = false;
     UpdateHover(overlay, overlay.dragStart);
@@ -150,14 +269,45 @@ void OnLeftButtonDown(RegionOverlay& overlay, HWND window, LPARAM lParam) {
     InvalidateOverlayChanges(overlay);
 }
 
+void KeepAdjusting(RegionOverlay& overlay, const RECT& selection) {
+    overlay.selection = selection;
+    overlay.selecting = true;
+    overlay.adjusting = true;
+    overlay.keepingSelection = false;
+    InvalidateOverlayChanges(overlay);
+}
+
 void OnLeftButtonUp(RegionOverlay& overlay, LPARAM lParam) {
+    overlay.mouse = PointFromLParam(lParam);
+    if (overlay.pressedButton != BarButton::None) {
+        ReleaseCapture();
+        const BarButton pressed = overlay.pressedButton;
+        overlay.pressedButton = BarButton::None;
+        if (BarButtonAt(MeasureSelectionBar(overlay), {overlay.mouse.x, overlay.mouse.y}) ==
+            pressed) {
+            static const RegionAction kActions[] = {RegionAction::Take, RegionAction::Copy,
+                                                    RegionAction::Save};
+            Confirm(overlay, kActions[static_cast<int>(pressed)]);
+        }
+        return;
+    }
+    if (overlay.grabbed != SelectionPart::None) {
+        ReleaseCapture();
+        DragGrabbedPart(overlay);
+        overlay.grabbed = SelectionPart::None;
+        InvalidateOverlayChanges(overlay);
+        return;
+    }
     if (!overlay.dragging)
         return;
     ReleaseCapture();
     overlay.dragging = false;
-    overlay.mouse = PointFromLParam(lParam);
     if (IsClickGesture({overlay.dragStart.x, overlay.dragStart.y},
                        {overlay.mouse.x, overlay.mouse.y})) {
+        if (overlay.keepingSelection) {
+            KeepAdjusting(overlay, overlay.keptSelection);
+            return;
+        }
         UpdateHover(overlay, overlay.mouse);
         if (overlay.hoverValid) {
             overlay.selection = overlay.hoverRect;
@@ -169,10 +319,51 @@ void OnLeftButtonUp(RegionOverlay& overlay, LPARAM lParam) {
         return;
     }
     SelectSpan(overlay, overlay.mouse);
-    if (IsEmptyRect(ToPixelRect(overlay.selection)))
-        Cancel(overlay);
+    if (!IsEmptyRect(ToPixelRect(overlay.selection)))
+        KeepAdjusting(overlay, overlay.selection);
+    else if (overlay.keepingSelection)
+        KeepAdjusting(overlay, overlay.keptSelection);
     else
+        Cancel(overlay);
+}
+
+void OnDoubleClick(RegionOverlay& overlay, HWND window, LPARAM lParam) {
+    overlay.mouse = PointFromLParam(lParam);
+    if (PartUnderPointer(overlay) == SelectionPart::Inside) {
         Confirm(overlay);
+        return;
+    }
+    OnLeftButtonDown(overlay, window, lParam);
+}
+
+// Arrow keys adjust the selection between gestures: 1 pixel, 10 with Shift, resizing with Ctrl.
+bool NudgeByKey(RegionOverlay& overlay, WPARAM key) {
+    ArrowKey arrow;
+    switch (key) {
+        case VK_LEFT: arrow = ArrowKey::Left; break;
+        case VK_UP: arrow = ArrowKey::Up; break;
+        case VK_RIGHT: arrow = ArrowKey::Right; break;
+        case VK_DOWN: arrow = ArrowKey::Down; break;
+        default: return false;
+    }
+    if (!overlay.adjusting || overlay.grabbed != SelectionPart::None ||
+        overlay.pressedButton != BarButton::None) {
+        return true;
+    }
+    overlay.selection = ToRect(NudgeSelection(ToPixelRect(overlay.selection), arrow,
+                                              GetKeyState(VK_SHIFT) < 0,
+                                              GetKeyState(VK_CONTROL) < 0, ClientWidth(overlay),
+                                              ClientHeight(overlay)));
+    InvalidateOverlayChanges(overlay);
+    return true;
+}
+
+void ConfirmColorCopied(RegionOverlay& overlay) {
+    overlay.colorCopied = true;
+    overlay.copiedColor = overlay.screen->ColorAt(overlay.mouse.x, overlay.mouse.y);
+    if (overlay.window != nullptr)
+        SetTimer(overlay.window, kHintTimer, kColorConfirmationMs, nullptr);
+    InvalidateOverlayChanges(overlay);
 }
 
 bool OnKeyDown(RegionOverlay& overlay, WPARAM key) {
@@ -180,7 +371,30 @@ bool OnKeyDown(RegionOverlay& overlay, WPARAM key) {
         Cancel(overlay);
         return true;
     }
+    if (key == VK_MENU) {
+        // Alt turns snapping off at once, also for the gesture under way.
+        overlay.altHeld = true;
+        FollowPointer(overlay, GetKeyState(VK_LBUTTON) < 0);
+        return true;
+    }
+    if (NudgeByKey(overlay, key))
+        return true;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (ctrl && (key == 'C' || key == 'S')) {
+        if (overlay.adjusting)
+            Confirm(overlay, key == 'C' ? RegionAction::Copy : RegionAction::Save);
+        return true;
+    }
+    if (key == 'C') {
+        if (CopyColorUnderPointer(overlay))
+            ConfirmColorCopied(overlay);
+        return true;
+    }
     if (key == VK_RETURN) {
+        if (overlay.adjusting) {
+            Confirm(overlay);
+            return true;
+        }
         if (!overlay.selecting && overlay.hoverValid) {
             overlay.selection = overlay.hoverRect;
             overlay.selecting = true;
@@ -239,16 +453,50 @@ LRESULT CALLBACK OverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_LBUTTONUP:
             OnLeftButtonUp(*overlay, lParam);
             return 0;
+        case WM_LBUTTONDBLCLK:
+            OnDoubleClick(*overlay, window, lParam);
+            return 0;
         case WM_RBUTTONDOWN:
             Cancel(*overlay);
             return 0;
         case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
             if (OnKeyDown(*overlay, wParam))
                 return 0;
             break;
-        case WM_SETCURSOR:
-            SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (wParam == VK_MENU) {
+                // Alt released: snapping again, and no menu mode for a window without a menu.
+                overlay->altHeld = false;
+                FollowPointer(*overlay, GetKeyState(VK_LBUTTON) < 0);
+                return 0;
+            }
+            break;
+        case WM_KILLFOCUS:
+            overlay->altHeld = false;
+            break;
+        case WM_TIMER:
+            if (wParam == kHintTimer) {
+                KillTimer(window, kHintTimer);
+                overlay->colorCopied = false;
+                InvalidateOverlayChanges(*overlay);
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR: {
+            if (LOWORD(lParam) != HTCLIENT)
+                break;
+            const bool onBar =
+                overlay->adjusting && overlay->grabbed == SelectionPart::None &&
+                BarButtonAt(MeasureSelectionBar(*overlay), {overlay->mouse.x, overlay->mouse.y}) !=
+                    BarButton::None;
+            const SelectionPart part = overlay->grabbed != SelectionPart::None
+                                           ? overlay->grabbed
+                                           : PartUnderPointer(*overlay);
+            SetCursor(LoadCursorW(nullptr, onBar ? IDC_HAND : CursorFor(part)));
             return TRUE;
+        }
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
@@ -269,7 +517,7 @@ LRESULT CALLBACK OverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 bool RegisterOverlayClass() {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     windowClass.lpfnWndProc = OverlayProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_CROSS);
@@ -327,9 +575,11 @@ struct ReadoutLayout {
     PixelPoint at;
     int boxWidth = 0;
     int boxHeight = 0;
+    MagnifierLayout magnifier;
 };
 
-// The read-out's text and box for the pointer; the text also goes to overlay.readout.
+// The read-out's text and the magnifier with the read-out's box beside it for the pointer; the
+// text also goes to overlay.readout.
 ReadoutLayout LayOutReadout(RegionOverlay& overlay) {
     ReadoutLayout layout;
     layout.color = ReadoutColorOf(overlay.screen->ColorAt(overlay.mouse.x, overlay.mouse.y));
@@ -342,9 +592,48 @@ ReadoutLayout LayOutReadout(RegionOverlay& overlay) {
     SIZE extent = {};
     GetTextExtentPoint32W(dc, layout.text.c_str(), static_cast<int>(layout.text.size()), &extent);
     layout.boxWidth = extent.cx + 40;
-    layout.boxHeight = extent.cy + 12;
-    layout.at = PlaceReadoutBox({overlay.mouse.x, overlay.mouse.y}, layout.boxWidth,
-                                layout.boxHeight, ClientWidth(overlay), ClientHeight(overlay));
+    // Tall enough for the 22-pixel colour swatch under a small font too.
+    layout.boxHeight = std::max(static_cast<int>(extent.cy) + 12, 34);
+    layout.magnifier =
+        PlaceMagnifier({overlay.mouse.x, overlay.mouse.y}, ClientWidth(overlay),
+                       ClientHeight(overlay), DpiAt(overlay, overlay.mouse), layout.boxWidth,
+                       layout.boxHeight);
+    layout.at = {layout.magnifier.readout.left, layout.magnifier.readout.top};
+    return layout;
+}
+
+struct HintLayout {
+    std::wstring text;
+    PixelRect box;  // empty when nothing leaves room for it
+};
+
+// The hint's text (or the confirmation of a copied colour) and where it keeps clear of the
+// selection, its bar and the pointer, on the monitor under the pointer.
+HintLayout LayOutHint(RegionOverlay& overlay) {
+    HintLayout layout;
+    layout.text = kOverlayHint;
+    if (overlay.colorCopied) {
+        char hex[16];
+        FormatHexColor(hex, sizeof(hex), overlay.copiedColor);
+        layout.text = std::wstring(kColorCopiedPrefix) + WideLabel(hex);
+    }
+    HDC dc = overlay.backBuffer.dc;
+    ScopedSelection font(dc, LabelFont(overlay));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, layout.text.c_str(), static_cast<int>(layout.text.size()), &extent);
+    const int dpi = DpiAt(overlay, overlay.mouse);
+    const int reach = MulDivRounded(32, dpi > 0 ? dpi : 96, 96);
+    PixelRect avoid[3];
+    std::size_t count = 0;
+    avoid[count++] = {overlay.mouse.x - reach, overlay.mouse.y - reach, overlay.mouse.x + reach,
+                      overlay.mouse.y + reach};
+    if (overlay.selecting && !IsEmptyRect(ToPixelRect(overlay.selection))) {
+        avoid[count++] = Inflate(ToPixelRect(overlay.selection), HandleHalfSize(dpi) + 3);
+        if (overlay.adjusting)
+            avoid[count++] = MeasureSelectionBar(overlay).bar;
+    }
+    layout.box = PlaceHint(extent.cx + 24, extent.cy + 10, MonitorAreaAt(overlay, overlay.mouse),
+                           avoid, count, dpi);
     return layout;
 }
 
@@ -375,6 +664,17 @@ void PaintSelection(RegionOverlay& overlay) {
     CopyUndimmed(overlay, area);
     OutlineBox(dc, area.left - 1, area.top - 1, area.right + 1, area.bottom + 1, 2,
                kSelectionColor);
+    if (overlay.adjusting) {
+        // The bar shows the size; the handles show where to resize.
+        const int half = HandleHalfSize(DpiAt(overlay, overlay.mouse));
+        PixelPoint centers[kHandleCount];
+        SelectionHandleCenters(ToPixelRect(area), centers);
+        for (const PixelPoint c : centers) {
+            FillBox(dc, c.x - half, c.y - half, c.x + half + 1, c.y + half + 1, kSelectionColor);
+            FillBox(dc, c.x - half + 1, c.y - half + 1, c.x + half, c.y + half, kHandleFill);
+        }
+        return;
+    }
     FillBox(dc, area.left - 4, area.top - 4, area.left + 4, area.top + 4, kSelectionColor);
 
     const SizeLabelLayout label = LayOutSizeLabel(overlay);
@@ -386,11 +686,81 @@ void PaintSelection(RegionOverlay& overlay) {
     TextAt(dc, place.x, place.textY, text, RGB(255, 255, 255));
 }
 
-void PaintMagnifier(RegionOverlay& overlay) {
+struct BarTexts {
+    std::wstring size;
+    SIZE sizeExtent = {};
+    int buttonWidth = 0;
+    int height = 0;
+};
+
+BarTexts MeasureBarTexts(RegionOverlay& overlay) {
+    BarTexts texts;
+    char size[64];
+    FormatSelectionSize(size, sizeof(size), ToPixelRect(overlay.selection));
+    texts.size = WideLabel(size);
     HDC dc = overlay.backBuffer.dc;
-    const MagnifierLayout layout =
-        PlaceMagnifier({overlay.mouse.x, overlay.mouse.y}, ClientWidth(overlay),
-                       ClientHeight(overlay), DpiAt(overlay, overlay.mouse));
+    ScopedSelection font(dc, LabelFont(overlay));
+    GetTextExtentPoint32W(dc, texts.size.c_str(), static_cast<int>(texts.size.size()),
+                          &texts.sizeExtent);
+    texts.height = texts.sizeExtent.cy;
+    for (const wchar_t* label : kBarButtonTexts) {
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, label, lstrlenW(label), &extent);
+        texts.buttonWidth = std::max(texts.buttonWidth, static_cast<int>(extent.cx));
+        texts.height = std::max(texts.height, static_cast<int>(extent.cy));
+    }
+    return texts;
+}
+
+SelectionBarLayout PlaceBar(RegionOverlay& overlay, const BarTexts& texts) {
+    const POINT corner = {overlay.selection.right - 1, overlay.selection.bottom - 1};
+    return PlaceSelectionBar(ToPixelRect(overlay.selection), texts.sizeExtent.cx,
+                             texts.buttonWidth, texts.height, DpiAt(overlay, corner),
+                             MonitorAreaAt(overlay, corner));
+}
+
+void CenteredText(HDC dc, const PixelRect& box, const wchar_t* text, COLORREF color) {
+    RECT rect = ToRect(box);
+    SetTextColor(dc, color);
+    DrawTextW(dc, text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void PaintBar(RegionOverlay& overlay) {
+    if (!overlay.adjusting || IsEmptyRect(ToPixelRect(overlay.selection)))
+        return;
+    HDC dc = overlay.backBuffer.dc;
+    const BarTexts texts = MeasureBarTexts(overlay);
+    const SelectionBarLayout bar = PlaceBar(overlay, texts);
+    const PixelRect& box = bar.bar;
+    FillBox(dc, box.left, box.top, box.right, box.bottom, kReadoutFill);
+    OutlineBox(dc, box.left, box.top, box.right, box.bottom, 1, kReadoutBorder);
+    ScopedSelection font(dc, LabelFont(overlay));
+    SetBkMode(dc, TRANSPARENT);
+    CenteredText(dc, bar.sizeText, texts.size.c_str(), kReadoutText);
+    for (int i = 0; i < kBarButtonCount; ++i) {
+        const PixelRect& button = bar.buttons[i];
+        FillBox(dc, button.left, button.top + 3, button.left + 1, button.bottom - 3,
+                kReadoutBorder);
+        // Taking is what most picks end with: its text stands out.
+        CenteredText(dc, button, kBarButtonTexts[i], i == 0 ? RGB(255, 120, 120) : kReadoutText);
+    }
+}
+
+void PaintHint(RegionOverlay& overlay) {
+    const HintLayout hint = LayOutHint(overlay);
+    if (IsEmptyRect(hint.box))
+        return;
+    HDC dc = overlay.backBuffer.dc;
+    const PixelRect& box = hint.box;
+    FillBox(dc, box.left, box.top, box.right, box.bottom, kReadoutFill);
+    OutlineBox(dc, box.left, box.top, box.right, box.bottom, 1, kReadoutBorder);
+    ScopedSelection font(dc, LabelFont(overlay));
+    SetBkMode(dc, TRANSPARENT);
+    CenteredText(dc, box, hint.text.c_str(), kReadoutText);
+}
+
+void PaintMagnifier(RegionOverlay& overlay, const MagnifierLayout& layout) {
+    HDC dc = overlay.backBuffer.dc;
     const PixelRect& box = layout.box;
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, box.left, box.top, nullptr);
@@ -411,9 +781,8 @@ void PaintMagnifier(RegionOverlay& overlay) {
     LineTo(dc, center.x, center.y + 16);
 }
 
-void PaintReadout(RegionOverlay& overlay) {
+void PaintReadout(RegionOverlay& overlay, const ReadoutLayout& layout) {
     HDC dc = overlay.backBuffer.dc;
-    const ReadoutLayout layout = LayOutReadout(overlay);
     const ReadoutColor& color = layout.color;
     const std::wstring& text = layout.text;
     const PixelPoint at = layout.at;
@@ -447,6 +816,16 @@ void RegionOverlay::Reset() {
     hoverRect = {};
     pressWindow = nullptr;
     pressRect = {};
+    adjusting = false;
+    grabbed = SelectionPart::None;
+    grabStart = {};
+    grabRect = {};
+    keptSelection = {};
+    keepingSelection = false;
+    pressedButton = BarButton::None;
+    colorCopied = false;
+    copiedColor = 0;
+    altHeld = false;
     result = {};
     labelFontDpi = 0;
     readout[0] = 0;
@@ -512,7 +891,19 @@ OverlayFrameAreas MeasureFrameAreas(RegionOverlay& overlay) {
     if (overlay.screen == nullptr || !overlay.backBuffer.IsValid())
         return areas;
     const PixelRect selection = ToPixelRect(overlay.selection);
-    if (overlay.selecting && !IsEmptyRect(selection)) {
+    if (overlay.selecting && !IsEmptyRect(selection) && overlay.adjusting) {
+        areas.hasUndimmed = true;
+        areas.undimmed = selection;
+        // The outline with the handles centred on it.
+        const int half = HandleHalfSize(DpiAt(overlay, overlay.mouse));
+        OutlineBands(selection, half + 2, half + 2, areas.frame);
+        const BarTexts texts = MeasureBarTexts(overlay);
+        areas.bar = Inflate(PlaceBar(overlay, texts).bar, 1);
+        areas.barText = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                             selection.right - selection.left))
+                         << 32) |
+                        static_cast<std::uint32_t>(selection.bottom - selection.top);
+    } else if (overlay.selecting && !IsEmptyRect(selection)) {
         areas.hasUndimmed = true;
         areas.undimmed = selection;
         // A 2-pixel pen centred on a path one pixel outside the selection.
@@ -529,15 +920,14 @@ OverlayFrameAreas MeasureFrameAreas(RegionOverlay& overlay) {
         areas.undimmed = ToPixelRect(overlay.hoverRect);
         OutlineBands(areas.undimmed, 2, 2, areas.frame);
     }
-    const MagnifierLayout magnifier =
-        PlaceMagnifier({overlay.mouse.x, overlay.mouse.y}, ClientWidth(overlay),
-                       ClientHeight(overlay), DpiAt(overlay, overlay.mouse));
-    areas.magnifier = Inflate(magnifier.box, 2);
     const ReadoutLayout readout = LayOutReadout(overlay);
-    // The 22-pixel colour swatch reaches below a box made for a small font.
-    areas.readout = Inflate({readout.at.x, readout.at.y, readout.at.x + readout.boxWidth,
-                             std::max(readout.at.y + readout.boxHeight, readout.at.y + 28)},
-                            1);
+    areas.magnifier = Inflate(readout.magnifier.box, 2);
+    areas.readout = Inflate(readout.magnifier.readout, 1);
+    const HintLayout hint = LayOutHint(overlay);
+    areas.hint = IsEmptyRect(hint.box) ? PixelRect{} : Inflate(hint.box, 1);
+    areas.hintText = overlay.colorCopied
+                         ? (std::uint64_t{1} << 32) | static_cast<std::uint32_t>(overlay.copiedColor)
+                         : 0;
     return areas;
 }
 
@@ -578,8 +968,11 @@ void PaintOverlayFrame(RegionOverlay& overlay, HRGN area) {
         const RECT& frame = overlay.hoverRect;
         OutlineBox(dc, frame.left, frame.top, frame.right, frame.bottom, 1, kHoverFrame);
     }
-    PaintMagnifier(overlay);
-    PaintReadout(overlay);
+    PaintBar(overlay);
+    PaintHint(overlay);
+    const ReadoutLayout readout = LayOutReadout(overlay);
+    PaintMagnifier(overlay, readout.magnifier);
+    PaintReadout(overlay, readout);
     GdiFlush();
     if (area != nullptr)
         SelectClipRgn(dc, nullptr);
@@ -622,8 +1015,49 @@ bool OpenRegionOverlay(RegionOverlay& overlay, HWND owner, const PixelImage& scr
     return true;
 }
 
+SelectionBarLayout MeasureSelectionBar(RegionOverlay& overlay) {
+    if (overlay.screen == nullptr || !overlay.backBuffer.IsValid())
+        return {};
+    return PlaceBar(overlay, MeasureBarTexts(overlay));
+}
+
+bool CopyColorUnderPointer(RegionOverlay& overlay) {
+    if (overlay.screen == nullptr)
+        return false;
+    char hex[16];
+    if (FormatHexColor(hex, sizeof(hex), overlay.screen->ColorAt(overlay.mouse.x,
+                                                                 overlay.mouse.y)) < 0) {
+        return false;
+    }
+    const std::wstring text = WideLabel(hex);
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr)
+        return false;
+    if (void* target = GlobalLock(memory)) {
+        std::memcpy(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    } else {
+        GlobalFree(memory);
+        return false;
+    }
+    if (!OpenClipboard(overlay.window)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    // The clipboard owns the memory once it took it; only a refusal leaves it with us.
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!placed)
+        GlobalFree(memory);
+    CloseClipboard();
+    return placed;
+}
+
 void CloseRegionOverlay(RegionOverlay& overlay) {
     overlay.running = false;
+    if (overlay.window != nullptr)
+        KillTimer(overlay.window, kHintTimer);
     if (overlay.window != nullptr)
         DestroyWindow(overlay.window);
     overlay.window = nullptr;

@@ -31,6 +31,7 @@
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
 #include "tests/support/files_and_input_win.h"
+#include "tests/support/overlay_bar_win.h"
 #include "tests/support/test_window_win.h"
 
 namespace Glimtak {
@@ -178,6 +179,46 @@ HWND WaitForOverlay() {
     return nullptr;
 }
 
+void HoldKey(WORD key, bool down) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void Click(POINT at) {
+    SetCursorPos(at.x, at.y);
+    PumpMessagesFor(60);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    PumpMessagesFor(60);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    PumpMessagesFor(60);
+}
+
+// Waits for the overlay and drags a selection over it with real input, in screen coordinates;
+// the selection then waits on the overlay to be adjusted and taken.
+void DragOnOverlay(POINT from, POINT to) {
+    ASSERT_NE(WaitForOverlay(), nullptr);
+    PumpMessagesFor(300);
+    SetCursorPos(from.x, from.y);
+    PumpMessagesFor(60);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    PumpMessagesFor(60);
+    SetCursorPos((from.x + to.x) / 2, (from.y + to.y) / 2);
+    PumpMessagesFor(60);
+    SetCursorPos(to.x, to.y);
+    PumpMessagesFor(60);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    PumpMessagesFor(60);
+}
+
+POINT BarButtonOf(const RECT& selection, BarButton button) {
+    RECT screen{};
+    GetVirtualScreenRect(&screen);
+    return Testing::OverlayBarButtonCenter(screen, selection, button);
+}
+
 std::string TempFolder(const char* name) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -320,17 +361,8 @@ TEST_F(CaptureJob, CapturesReuseFullSizeBuffersAndClearReleasesThem) {
 
 TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
     const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
-        ASSERT_NE(WaitForOverlay(), nullptr);
-        PumpMessagesFor(300);
-        SetCursorPos(150, 170);
-        PumpMessagesFor(60);
-        SendButton(MOUSEEVENTF_LEFTDOWN);
-        PumpMessagesFor(60);
-        SetCursorPos(250, 230);
-        PumpMessagesFor(60);
-        SetCursorPos(300, 260);
-        PumpMessagesFor(60);
-        SendButton(MOUSEEVENTF_LEFTUP);
+        DragOnOverlay({150, 170}, {300, 260});
+        SendKey(VK_RETURN);
     });
     ASSERT_EQ(reply.code, 0) << reply.text;
     EXPECT_EQ(Member(reply.text, "width"), "150");
@@ -340,22 +372,121 @@ TEST_F(CaptureJob, DraggedRegionIsCroppedExactly) {
     ExpectPattern(CurrentImage(), 149, 89, 199, 139);
 }
 
+// A dragged region adjusted on the overlay with the keys and a handle before it is taken: the
+// capture is exactly the adjusted rectangle.
+TEST_F(CaptureJob, AdjustedRegionIsCroppedExactly) {
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        DragOnOverlay({150, 170}, {300, 260});  // 150, 170 to 300, 260
+        HoldKey(VK_SHIFT, true);
+        SendKey(VK_RIGHT);  // 160, 170 to 310, 260
+        HoldKey(VK_SHIFT, false);
+        SendKey(VK_DOWN);  // 160, 171 to 310, 261
+        HoldKey(VK_CONTROL, true);
+        SendKey(VK_RIGHT);
+        SendKey(VK_RIGHT);  // 160, 171 to 312, 261
+        HoldKey(VK_CONTROL, false);
+        PumpMessagesFor(60);
+        // The bottom-right handle, pulled to 330, 280.
+        SetCursorPos(312, 261);
+        PumpMessagesFor(60);
+        SendButton(MOUSEEVENTF_LEFTDOWN);
+        PumpMessagesFor(60);
+        SetCursorPos(320, 270);
+        PumpMessagesFor(60);
+        SetCursorPos(330, 280);
+        PumpMessagesFor(60);
+        SendButton(MOUSEEVENTF_LEFTUP);
+        PumpMessagesFor(60);
+        SendKey(VK_RETURN);
+    });
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_EQ(Member(reply.text, "width"), "170");
+    EXPECT_EQ(Member(reply.text, "height"), "109");
+    EXPECT_EQ(Member(reply.text, "outcome"), "") << "only taken";
+    const std::lock_guard guard(Engine().imageLock);
+    ExpectPattern(CurrentImage(), 0, 0, 60, 51);
+    ExpectPattern(CurrentImage(), 169, 108, 229, 159);
+    ExpectPattern(CurrentImage(), 85, 40, 145, 91);
+}
+
+// The bar's 复制 takes the region and puts it on the clipboard; the reply says so and the region
+// is the current capture.
+TEST_F(CaptureJob, RegionCopiedFromTheOverlayBar) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        DragOnOverlay({150, 170}, {300, 260});
+        Click(BarButtonOf({150, 170, 300, 260}, BarButton::Copy));
+    });
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    EXPECT_EQ(Member(reply.text, "outcome"), "copy");
+    EXPECT_EQ(Member(reply.text, "outcomeOk"), "true");
+    EXPECT_EQ(Member(reply.text, "outcomeMessage"), "已复制到剪贴板");
+    EXPECT_EQ(Member(reply.text, "width"), "150");
+    EXPECT_EQ(Member(reply.text, "height"), "90");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const HANDLE data = GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->biWidth, 150);
+    EXPECT_EQ(header->biHeight, 90);  // bottom-up
+    const auto* rows = reinterpret_cast<const std::uint8_t*>(header + 1);
+    for (const POINT p : {POINT{0, 0}, POINT{149, 89}, POINT{70, 33}}) {
+        const std::uint8_t* got = rows + (static_cast<std::size_t>(89 - p.y) * 150 + p.x) * 4;
+        const Testing::PatternColor want = PatternAt(50 + p.x, 50 + p.y);
+        EXPECT_EQ(got[2], want.red) << p.x << "," << p.y;
+        EXPECT_EQ(got[1], want.green) << p.x << "," << p.y;
+        EXPECT_EQ(got[0], want.blue) << p.x << "," << p.y;
+    }
+    GlobalUnlock(data);
+    CloseClipboard();
+    const std::lock_guard guard(Engine().imageLock);
+    ExpectPattern(CurrentImage(), 0, 0, 50, 50);
+}
+
+// The bar's 保存 takes the region and saves it with the stored settings; the file decodes to the
+// region's pixels and the reply names it.
+TEST_F(CaptureJob, RegionSavedFromTheOverlayBar) {
+    const std::string folder = TempFolder("glimtak_region_save");
+    DeleteFolder(folder);
+    ASSERT_EQ(RunEngine(L"--ui settings --format 0 --saveDir \"" +
+                        ToWide(Utf8ToUtf16(folder)) + L"\" --template region_%n")
+                  .code,
+              0);
+    const Reply reply = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
+        DragOnOverlay({150, 170}, {300, 260});
+        Click(BarButtonOf({150, 170, 300, 260}, BarButton::Save));
+    });
+    RunEngine(L"--ui settings --saveDir \"\" --template \"\"");
+    ASSERT_EQ(reply.code, 0) << reply.text;
+    const std::string path = Member(reply.text, "path");
+    EXPECT_EQ(path, folder + "\\region_1.png");
+    EXPECT_EQ(Member(reply.text, "outcome"), "save");
+    EXPECT_EQ(Member(reply.text, "outcomeOk"), "true");
+    EXPECT_EQ(Member(reply.text, "outcomeMessage"), "已保存：" + path);
+    const DecodedImage saved = DecodeImageFile(path);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.width, 150);
+    EXPECT_EQ(saved.height, 90);
+    for (const POINT p : {POINT{0, 0}, POINT{149, 89}, POINT{70, 33}}) {
+        const Testing::PatternColor want = PatternAt(50 + p.x, 50 + p.y);
+        const std::uint8_t* got = saved.At(p.x, p.y);
+        EXPECT_EQ(got[2], want.red) << p.x << "," << p.y;
+        EXPECT_EQ(got[1], want.green) << p.x << "," << p.y;
+        EXPECT_EQ(got[0], want.blue) << p.x << "," << p.y;
+    }
+    DeleteFolder(folder);
+}
+
 // The region hotkey's capture: the rectangle last picked on the overlay, taken again from the
 // screen as it is now (the window under it has moved), without the overlay, and remembered
 // across starts.
 TEST_F(CaptureJob, TheLastRegionIsCapturedAgainWithoutTheOverlay) {
     const Reply picked = RunWhilePumping(L"--ui capture --mode 2 --delay 0", [] {
-        ASSERT_NE(WaitForOverlay(), nullptr);
-        PumpMessagesFor(300);
-        SetCursorPos(150, 170);
-        PumpMessagesFor(60);
-        SendButton(MOUSEEVENTF_LEFTDOWN);
-        PumpMessagesFor(60);
-        SetCursorPos(250, 230);
-        PumpMessagesFor(60);
-        SetCursorPos(300, 260);
-        PumpMessagesFor(60);
-        SendButton(MOUSEEVENTF_LEFTUP);
+        DragOnOverlay({150, 170}, {300, 260});
+        SendKey(VK_RETURN);
     });
     ASSERT_EQ(picked.code, 0) << picked.text;
     EXPECT_EQ(ReadStoredHotkeySettings().lastRegion, (ScreenRegion{150, 170, 150, 90}));

@@ -128,9 +128,12 @@ test('hotkeys in Glimtak\'s window', { timeout: 600000 }, async (t) => {
       await page.click('#modeSeg button[data-v="2"]');
       await runsIdle(page);
       await page.click('#bShot');
-      await waitForWindow('^选区$');
+      const overlay = await waitForWindow('^选区$');
       await sleep(500);
       await realDrag([250, 150], [650, 450]);
+      await sleep(300);
+      xdotool('windowfocus', '--sync', overlay);
+      xdotool('key', 'Return');
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
       await waitForNoWindow('^选区$');
       const picked = await savedBmp(page, 'picked');

@@ -181,9 +181,13 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await page.click('#modeSeg button[data-v="2"]');
       await runsIdle(page);
       await page.click('#bShot');
-      await waitForWindow('^选区$');
+      const overlay = await waitForWindow('^选区$');
       await sleep(500);
       await realDrag([250, 150], [650, 450]);
+      // The selection waits on the overlay, adjustable, until it is taken.
+      await sleep(300);
+      xdotool('windowfocus', '--sync', overlay);
+      xdotool('key', 'Return');
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
       await waitForNoWindow('^选区$');
       await waitForPreview(page);
@@ -192,6 +196,34 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       assert.deepEqual([region.width, region.height], [400, 300]);
       for (const [x, y] of [[0, 0], [399, 299], [60, 60], [200, 150], [399, 0]]) {
         assert.deepEqual(pixel(region, x, y), pixel(baseline, 250 + x, 150 + y), `${x},${y}`);
+      }
+    });
+
+    await t.test('a region nudged with the keys and saved from the overlay: the page says where', async () => {
+      await setControl(page, 'format', '2');
+      await runsIdle(page);
+      await page.evaluate(([d, t]) => {
+        document.getElementById('saveDir').value = d;
+        document.getElementById('template').value = t;
+        document.getElementById('lastPath').textContent = '';
+      }, [dosPath(out), 'overlay_saved']);
+      await page.click('#bShot');
+      const overlay = await waitForWindow('^选区$');
+      await sleep(500);
+      await realDrag([250, 150], [650, 450]);
+      await sleep(300);
+      xdotool('windowfocus', '--sync', overlay);
+      xdotool('key', 'Right', 'Right', 'shift+Right', 'ctrl+s');
+      const saved = path.join(out, 'overlay_saved.bmp');
+      await waitForStatus(page, '已保存：' + dosPath(saved), 60000);
+      assert.equal(await page.evaluate(() => document.getElementById('lastPath').textContent), '已保存：' + dosPath(saved));
+      await waitForNoWindow('^选区$');
+      await waitForPreview(page);
+      assert.equal(await info(page), '图像 400 × 300 · 标注 0 个');
+      const region = decodeImage(saved);
+      assert.deepEqual([region.width, region.height], [400, 300]);
+      for (const [x, y] of [[0, 0], [399, 299], [60, 60], [200, 150]]) {
+        assert.deepEqual(pixel(region, x, y), pixel(baseline, 262 + x, 150 + y), `${x},${y}`);
       }
     });
 

@@ -79,7 +79,7 @@ TEST(OverlayLayout, MagnifierPlacement) {
     // Near the right edge it flips left; near the bottom it flips above.
     layout = PlaceMagnifier({1850, 1050}, kWidth, kHeight, 96);
     EXPECT_EQ(layout.box.left, 1850 - 160 - 24);
-    EXPECT_EQ(layout.box.top, 1050 - 120 - 28);
+    EXPECT_EQ(layout.box.top, 1050 - 120 - 24);
 
     // Near the top-left corner nothing comes closer than 4 pixels; the source is clipped and the
     // part off the screen stays black.
@@ -100,29 +100,6 @@ TEST(OverlayLayout, MagnifierPlacement) {
 
     layout = PlaceMagnifier({-500, -500}, kWidth, kHeight, 96);
     EXPECT_FALSE(layout.hasSource);
-}
-
-TEST(OverlayLayout, ReadoutPlacement) {
-    const struct {
-        PixelPoint mouse;
-        PixelPoint expected;
-    } cases[] = {
-        {{100, 100}, {128, 128}},
-        {{1800, 100}, {1800 - 300 - 28, 128}},
-        {{100, 1060}, {128, 1060 - 30 - 28}},
-        {{1900, 1070}, {1900 - 300 - 28, 1070 - 30 - 28}},
-        {{10, 20}, {38, 48}},
-        {{250, 40}, {278, 68}},
-    };
-    for (const auto& c : cases) {
-        const PixelPoint at = PlaceReadoutBox(c.mouse, 300, 30, kWidth, kHeight);
-        EXPECT_EQ(at.x, c.expected.x) << c.mouse.x << "," << c.mouse.y;
-        EXPECT_EQ(at.y, c.expected.y) << c.mouse.x << "," << c.mouse.y;
-    }
-    // A screen narrower than the box: flipped left, then held 4 pixels from the edge.
-    const PixelPoint cramped = PlaceReadoutBox({50, 50}, 300, 30, 200, 100);
-    EXPECT_EQ(cramped.x, 4);
-    EXPECT_EQ(cramped.y, 4);
 }
 
 TEST(OverlayLayout, ReadoutText) {

@@ -112,5 +112,32 @@ TEST(OverlayRepaint, HighlightAppearingAndDisappearing) {
     EXPECT_EQ(ChangedAreas(bare, bare).size(), 4u) << "only the pointer's own elements";
 }
 
+// The bar and the hint stay put while the pointer moves over an adjusted selection: they are
+// repainted only when their place or their text changes.
+TEST(OverlayRepaint, BarAndHintOnlyWhenTheyChange) {
+    const PixelRect selection = {100, 100, 400, 300};
+    OverlayFrameAreas before = WithUndimmed(Pointer(900, 600), selection);
+    before.bar = {200, 306, 400, 334};
+    before.barText = 1;
+    before.hint = {600, 12, 1300, 42};
+    OverlayFrameAreas after = WithUndimmed(Pointer(903, 602), selection);
+    after.bar = before.bar;
+    after.barText = 1;
+    after.hint = before.hint;
+    EXPECT_FALSE(Covers(ChangedAreas(before, after), 300, 320)) << "the bar stays";
+    EXPECT_FALSE(Covers(ChangedAreas(before, after), 900, 20)) << "the hint stays";
+
+    after.barText = 2;  // same place, another size
+    EXPECT_TRUE(Covers(ChangedAreas(before, after), 300, 320));
+    after.barText = 1;
+    after.hintText = 7;  // the colour confirmation in the same place
+    EXPECT_TRUE(Covers(ChangedAreas(before, after), 900, 20));
+    after.hintText = 0;
+    after.hint = {600, 1040, 1300, 1070};  // moved out of the pointer's way
+    const std::vector<PixelRect> moved = ChangedAreas(before, after);
+    EXPECT_TRUE(Covers(moved, 900, 20)) << "where it was";
+    EXPECT_TRUE(Covers(moved, 900, 1050)) << "where it is";
+}
+
 }  // namespace
 }  // namespace Glimtak

@@ -16,6 +16,7 @@
 #include "imaging/pixel_image.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
+#include "tests/support/overlay_bar_win.h"
 #include "tests/support/test_window_win.h"
 
 namespace Glimtak {
@@ -25,10 +26,10 @@ using Testing::PumpMessagesFor;
 using Testing::TestWindow;
 
 // One step of a gesture: pointer moves, buttons and keys, sent as system input.
-enum class Act { Move, LeftDown, LeftUp, RightDown, RightUp, Key, Capture };
+enum class Act { Move, LeftDown, LeftUp, RightDown, RightUp, Key, KeyDown, KeyUp, Capture };
 struct Step {
     Act act;
-    int x = 0;  // screen position for Move, virtual key for Key
+    int x = 0;  // screen position for Move, virtual key for the key steps
     int y = 0;
 };
 
@@ -58,6 +59,13 @@ void Send(const Step& step) {
             input[1] = input[0];
             input[1].ki.dwFlags = KEYEVENTF_KEYUP;
             SendInput(2, input, sizeof(INPUT));
+            break;
+        case Act::KeyDown:
+        case Act::KeyUp:
+            input[0].type = INPUT_KEYBOARD;
+            input[0].ki.wVk = static_cast<WORD>(step.x);
+            input[0].ki.dwFlags = step.act == Act::KeyUp ? KEYEVENTF_KEYUP : 0;
+            SendInput(1, input, sizeof(INPUT));
             break;
         case Act::Capture:
             if (shownScreen != nullptr)
@@ -122,9 +130,13 @@ protected:
         const bool chosen = SelectRegion(overlay, owner, frozen, screen_, result);
         input.join();
         overlay.Release();
-        // A button left down by a cancelled gesture must not leak into the next case.
+        // A button or modifier left down by a cancelled gesture must not leak into the next case.
         if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
             Send({Act::LeftUp});
+        for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+            if (GetAsyncKeyState(key) & 0x8000)
+                Send({Act::KeyUp, key});
+        }
         PumpMessagesFor(50);
         EXPECT_TRUE(shown.load()) << "the overlay never appeared";
         EXPECT_FALSE(stuck.load()) << "the gesture did not end the overlay";
@@ -147,21 +159,88 @@ struct GestureCase {
     std::vector<Step> steps;  // positions relative to the virtual screen's top-left
     bool chosen;
     RECT expected;  // relative to the virtual screen's top-left; ignored when not chosen
+    RegionAction action = RegionAction::Take;
 };
+
+std::vector<Step> Then(std::vector<Step> first, const std::vector<Step>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
 
 TEST_F(OverlayInput, GestureTable) {
     const RECT windowA = {300, 200, 700, 500};
     const int right = screen_.right - screen_.left;
     const int bottom = screen_.bottom - screen_.top;
+    // A drag leaves the selection on the overlay to be adjusted; only taking it ends the overlay.
+    const std::vector<Step> drag = {{Act::Move, 100, 100},
+                                    {Act::LeftDown},
+                                    {Act::Move, 200, 200},
+                                    {Act::Move, 400, 300},
+                                    {Act::LeftUp}};
+    const RECT dragged = {100, 100, 400, 300};
+    const auto barButton = [&](BarButton button) {
+        const POINT at = Testing::OverlayBarButtonCenter(
+            screen_, {X(dragged.left), Y(dragged.top), X(dragged.right), Y(dragged.bottom)},
+            button);
+        return std::vector<Step>{{Act::Move, at.x - screen_.left, at.y - screen_.top},
+                                 {Act::LeftDown},
+                                 {Act::LeftUp}};
+    };
     const std::vector<GestureCase> cases = {
-        {"drag on the desktop",
-         {{Act::Move, 100, 100},
-          {Act::LeftDown},
-          {Act::Move, 200, 200},
-          {Act::Move, 400, 300},
-          {Act::LeftUp}},
-         true,
-         {100, 100, 400, 300}},
+        {"drag on the desktop, then Enter", Then(drag, {{Act::Key, VK_RETURN}}), true, dragged},
+        {"a dragged selection waits: Escape cancels it", Then(drag, {{Act::Key, VK_ESCAPE}}),
+         false, {}},
+        {"a dragged selection waits: a right click cancels it",
+         Then(drag, {{Act::RightDown}, {Act::RightUp}}), false, {}},
+        {"arrows move it by 1, Shift by 10",
+         Then(drag, {{Act::Key, VK_RIGHT}, {Act::Key, VK_RIGHT}, {Act::Key, VK_DOWN},
+                     {Act::KeyDown, VK_SHIFT}, {Act::Key, VK_LEFT}, {Act::KeyUp, VK_SHIFT},
+                     {Act::Key, VK_RETURN}}),
+         true, {92, 101, 392, 301}},
+        {"Ctrl+arrows move its right and bottom edges",
+         Then(drag, {{Act::KeyDown, VK_CONTROL}, {Act::Key, VK_RIGHT}, {Act::Key, VK_DOWN},
+                     {Act::Key, VK_DOWN}, {Act::KeyDown, VK_SHIFT}, {Act::Key, VK_LEFT},
+                     {Act::KeyUp, VK_SHIFT}, {Act::KeyUp, VK_CONTROL}, {Act::Key, VK_RETURN}}),
+         true, {100, 100, 391, 302}},
+        {"the bottom-right handle resizes it",
+         Then(drag, {{Act::Move, 400, 300}, {Act::LeftDown}, {Act::Move, 430, 320},
+                     {Act::Move, 452, 341}, {Act::LeftUp}, {Act::Key, VK_RETURN}}),
+         true, {100, 100, 452, 341}},
+        {"the left edge resizes it",
+         Then(drag, {{Act::Move, 100, 200}, {Act::LeftDown}, {Act::Move, 70, 210},
+                     {Act::Move, 61, 220}, {Act::LeftUp}, {Act::Key, VK_RETURN}}),
+         true, {61, 100, 400, 300}},
+        {"dragging inside moves it",
+         Then(drag, {{Act::Move, 250, 200}, {Act::LeftDown}, {Act::Move, 280, 220},
+                     {Act::Move, 313, 237}, {Act::LeftUp}, {Act::Key, VK_RETURN}}),
+         true, {163, 137, 463, 337}},
+        {"a double click inside takes it",
+         Then(drag, {{Act::Move, 250, 200}, {Act::LeftDown}, {Act::LeftUp}, {Act::LeftDown},
+                     {Act::LeftUp}}),
+         true, dragged},
+        {"a click beside it keeps it",
+         Then(drag, {{Act::Move, 1000, 900}, {Act::LeftDown}, {Act::LeftUp},
+                     {Act::Key, VK_RETURN}}),
+         true, dragged},
+        {"a new drag beside it replaces it",
+         Then(drag, {{Act::Move, 500, 600}, {Act::LeftDown}, {Act::Move, 600, 700},
+                     {Act::Move, 700, 800}, {Act::LeftUp}, {Act::Key, VK_RETURN}}),
+         true, {500, 600, 700, 800}},
+        {"holding Alt turns snapping off",
+         {{Act::Move, 305, 206}, {Act::KeyDown, VK_MENU}, {Act::LeftDown}, {Act::Move, 500, 400},
+          {Act::Move, 694, 495}, {Act::LeftUp}, {Act::KeyUp, VK_MENU}, {Act::Key, VK_RETURN}},
+         true, {305, 206, 694, 495}},
+        {"the bar's take button", Then(drag, barButton(BarButton::Take)), true, dragged},
+        {"the bar's copy button", Then(drag, barButton(BarButton::Copy)), true, dragged,
+         RegionAction::Copy},
+        {"the bar's save button", Then(drag, barButton(BarButton::Save)), true, dragged,
+         RegionAction::Save},
+        {"Ctrl+C copies it",
+         Then(drag, {{Act::KeyDown, VK_CONTROL}, {Act::Key, 'C'}, {Act::KeyUp, VK_CONTROL}}), true,
+         dragged, RegionAction::Copy},
+        {"Ctrl+S saves it",
+         Then(drag, {{Act::KeyDown, VK_CONTROL}, {Act::Key, 'S'}, {Act::KeyUp, VK_CONTROL}}), true,
+         dragged, RegionAction::Save},
         {"click on a window takes its frame",
          {{Act::Move, 500, 350}, {Act::LeftDown}, {Act::LeftUp}},
          true,
@@ -192,7 +271,8 @@ TEST_F(OverlayInput, GestureTable) {
           {Act::LeftDown},
           {Act::Move, 500, 400},
           {Act::Move, 694, 495},
-          {Act::LeftUp}},
+          {Act::LeftUp},
+          {Act::Key, VK_RETURN}},
          true,
          windowA},
         {"edges near the screen's edges land on them",
@@ -200,7 +280,8 @@ TEST_F(OverlayInput, GestureTable) {
           {Act::LeftDown},
           {Act::Move, 300, 900},
           {Act::Move, 600, bottom - 5},
-          {Act::LeftUp}},
+          {Act::LeftUp},
+          {Act::Key, VK_RETURN}},
          true,
          {0, 600, 600, bottom}},
         {"a 2-pixel drag is a click",
@@ -231,6 +312,9 @@ TEST_F(OverlayInput, GestureTable) {
         const bool chosen = Run(steps, &result);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(result.confirmed, c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(result.action, c.action);
+        }
         const RECT expected = c.chosen ? RECT{X(c.expected.left), Y(c.expected.top),
                                               X(c.expected.right), Y(c.expected.bottom)}
                                        : RECT{0, 0, 0, 0};
@@ -260,6 +344,38 @@ TEST_F(OverlayInput, ShowsTheFrozenScreenDimmedWithTheHighlight) {
     EXPECT_NEAR(GetRValue(dimmed), 160 * 127 / 255.0, 1.0);
     EXPECT_NEAR(GetGValue(dimmed), 40 * 127 / 255.0, 1.0);
     EXPECT_NEAR(GetBValue(dimmed), 200 * 127 / 255.0, 1.0);
+}
+
+// C puts the colour under the magnifier on the clipboard as text and the overlay stays open: a
+// selection dragged afterwards is still taken.
+TEST_F(OverlayInput, CCopiesTheColourUnderThePointer) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    RegionResult result;
+    const bool chosen = Run({{Act::Move, X(500), Y(350)},
+                             {Act::Move, X(501), Y(351)},
+                             {Act::Key, 'C'},
+                             {Act::Move, X(100), Y(100)},
+                             {Act::LeftDown},
+                             {Act::Move, X(150), Y(140)},
+                             {Act::LeftUp},
+                             {Act::Key, VK_RETURN}},
+                            &result);
+    EXPECT_TRUE(chosen) << "C does not end the overlay";
+    const RECT expected = {X(100), Y(100), X(150), Y(140)};
+    EXPECT_TRUE(EqualRect(&result.rect, &expected));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring text;
+    if (data != nullptr) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    EXPECT_EQ(text, L"#1EA05A") << "window A's colour, RGB(30, 160, 90)";
 }
 
 TEST_F(OverlayInput, TheOwnerWindowIsNeverTaken) {
@@ -404,7 +520,9 @@ TEST_F(OverlayPaint, MagnifierAndReadoutBesideThePointer) {
     // Box at (mx + 80 + 24, my + 24), 160 x 120; the pointer's pixel at 8 times in its middle.
     const int boxLeft = 424;
     const int boxTop = 264;
-    // The read-out box lies over the magnifier's top rows; the checks stay below it.
+    EXPECT_EQ(At(boxLeft - 1, boxTop + 2), RGB(255, 255, 255)) << "nothing over the box's top";
+    EXPECT_EQ(At(boxLeft + 80, boxTop - 1), RGB(255, 255, 255));
+    EXPECT_TRUE(Near(boxLeft + 20, boxTop + 4, RGB(200, 100, 50), 8)) << "zoomed, not read-out";
     EXPECT_EQ(At(boxLeft - 1, boxTop + 100), RGB(255, 255, 255)) << "magnifier frame";
     EXPECT_EQ(At(boxLeft + 160, boxTop + 100), RGB(255, 255, 255));
     EXPECT_EQ(At(boxLeft + 50, boxTop + 120), RGB(255, 255, 255));
@@ -413,12 +531,15 @@ TEST_F(OverlayPaint, MagnifierAndReadoutBesideThePointer) {
     EXPECT_EQ(At(504 + 10, 324), RGB(255, 80, 80)) << "crosshair";
     EXPECT_EQ(At(504, 324 - 10), RGB(255, 80, 80));
 
-    // Read-out at (mx + 28, my + 28): screen coordinates of the pointer and its colour.
+    // Read-out under the box, 4 pixels below it, left-aligned with it: screen coordinates of the
+    // pointer and its colour.
     EXPECT_STREQ(overlay_.readout, "X:220  Y:190  RGB(0,255,0)  #00FF00");
-    EXPECT_EQ(At(348, 268 + 5), RGB(90, 90, 90)) << "read-out border";
-    EXPECT_EQ(At(348 + 2, 268 + 2), RGB(30, 30, 30)) << "read-out fill";
-    EXPECT_EQ(At(348 + 15, 268 + 15), RGB(0, 255, 0)) << "swatch";
-    EXPECT_GT(BrightPixels(348 + 34, 268, 348 + 200, 268 + 30), 10) << "read-out text";
+    const int readoutTop = boxTop + 120 + 4;
+    EXPECT_EQ(At(boxLeft, readoutTop + 5), RGB(90, 90, 90)) << "read-out border";
+    EXPECT_EQ(At(boxLeft + 2, readoutTop + 2), RGB(30, 30, 30)) << "read-out fill";
+    EXPECT_EQ(At(boxLeft + 15, readoutTop + 15), RGB(0, 255, 0)) << "swatch";
+    EXPECT_GT(BrightPixels(boxLeft + 34, readoutTop, boxLeft + 200, readoutTop + 30), 10)
+        << "read-out text";
 }
 
 TEST_F(OverlayPaint, LabelFontIsKeptBetweenFrames) {
@@ -446,6 +567,8 @@ TEST_F(OverlayPaint, RepaintingOnlyTheChangedAreasMatchesAWholeRepaint) {
         bool dragging;
         bool selecting;
         RECT selection;
+        bool adjusting = false;
+        bool colorCopied = false;
     };
     const RECT window = {50, 50, 400, 300};
     const struct {
@@ -467,6 +590,20 @@ TEST_F(OverlayPaint, RepaintingOnlyTheChangedAreasMatchesAWholeRepaint) {
          {{300, 690}, false, {}, true, true, {100, 400, 300, 690}}},
         {"whole-screen selection shrinks", {{999, 699}, false, {}, true, true, {0, 0, 1000, 700}},
          {{990, 690}, false, {}, true, true, {0, 0, 990, 690}}},
+        {"drag ends: handles and the bar", {{300, 250}, false, {}, true, true, {100, 100, 300, 250}},
+         {{300, 250}, false, {}, false, true, {100, 100, 300, 250}, true}},
+        {"adjusted selection moves", {{200, 200}, false, {}, false, true, {100, 100, 300, 250}, true},
+         {{211, 207}, false, {}, false, true, {111, 107, 311, 257}, true}},
+        {"adjusted selection grows by a key", {{900, 600}, false, {}, false, true, {100, 100, 300, 250}, true},
+         {{900, 600}, false, {}, false, true, {100, 100, 301, 250}, true}},
+        {"bar flips above near the bottom", {{900, 100}, false, {}, false, true, {100, 400, 300, 640}, true},
+         {{900, 100}, false, {}, false, true, {100, 400, 300, 690}, true}},
+        {"hint gives way to the pointer", {{900, 600}, false, {}, false, false, {}},
+         {{500, 70}, false, {}, false, false, {}}},
+        {"hint gives way to the selection", {{900, 600}, false, {}, false, true, {100, 100, 300, 250}, true},
+         {{900, 600}, false, {}, false, true, {0, 0, 1000, 300}, true}},
+        {"colour copied", {{900, 600}, false, {}, false, false, {}},
+         {{900, 600}, false, {}, false, false, {}, false, true}},
     };
     const auto apply = [this](const State& state) {
         overlay_.mouse = state.mouse;
@@ -475,6 +612,9 @@ TEST_F(OverlayPaint, RepaintingOnlyTheChangedAreasMatchesAWholeRepaint) {
         overlay_.dragging = state.dragging;
         overlay_.selecting = state.selecting;
         overlay_.selection = state.selection;
+        overlay_.adjusting = state.adjusting;
+        overlay_.colorCopied = state.colorCopied;
+        overlay_.copiedColor = state.colorCopied ? 0x00336699 : 0;
     };
     const std::size_t bytes = std::size_t(kWidth) * kHeight * 4;
     for (const auto& c : cases) {
@@ -510,17 +650,64 @@ TEST_F(OverlayPaint, RepaintingOnlyTheChangedAreasMatchesAWholeRepaint) {
     }
 }
 
+TEST_F(OverlayPaint, AdjustableSelectionHasHandlesAndABar) {
+    overlay_.selecting = true;
+    overlay_.adjusting = true;
+    overlay_.selection = {100, 100, 300, 250};
+    Paint();
+    EXPECT_EQ(At(200, 180), RGB(200, 100, 50));
+    PixelPoint centers[kHandleCount];
+    SelectionHandleCenters({100, 100, 300, 250}, centers);
+    for (const PixelPoint c : centers) {
+        EXPECT_EQ(At(c.x, c.y), RGB(255, 255, 255)) << "handle at " << c.x << "," << c.y;
+        EXPECT_EQ(At(c.x - 3, c.y + 3), RGB(255, 64, 64)) << "its rim";
+    }
+    EXPECT_TRUE(IsDimmed(96, 96, 200, 100, 50)) << "no corner mark once the handles show";
+    const SelectionBarLayout bar = MeasureSelectionBar(overlay_);
+    EXPECT_EQ(bar.bar.right, 300) << "right-aligned with the selection";
+    EXPECT_EQ(bar.bar.top, 256) << "just below it";
+    EXPECT_EQ(At(bar.bar.left + 2, bar.bar.top + 2), RGB(30, 30, 30));
+    const PixelRect& size = bar.sizeText;
+    EXPECT_GT(BrightPixels(size.left, size.top, size.right, size.bottom), 5) << "the size";
+    const PixelRect& save = bar.buttons[static_cast<int>(BarButton::Save)];
+    EXPECT_GT(BrightPixels(save.left, save.top, save.right, save.bottom), 5) << "保存";
+}
+
+// The hint line: on the top of the monitor when nothing is under it, at its bottom when the
+// selection is, never over the selection.
+TEST_F(OverlayPaint, HintKeepsOffTheSelection) {
+    const auto hintFill = [this](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                count += At(x, y) == RGB(30, 30, 30);
+        return count;
+    };
+    overlay_.mouse = {900, 350};
+    Paint();
+    EXPECT_GT(hintFill(0, 120), 1000) << "at the top";
+    EXPECT_EQ(hintFill(560, kHeight), 0);
+    overlay_.selecting = true;
+    overlay_.adjusting = true;
+    overlay_.selection = {0, 0, kWidth, 300};
+    Paint();
+    EXPECT_EQ(hintFill(0, 300), 0) << "never over the selection";
+    EXPECT_GT(hintFill(560, kHeight), 1000) << "moved to the bottom";
+}
+
 TEST_F(OverlayPaint, FlipsNearTheRightAndBottomEdges) {
     overlay_.mouse = {980, 690};
     Paint();
-    // Magnifier left of and above the pointer.
+    // Magnifier left of and above the pointer, its bottom 24 pixels above it, with the read-out
+    // (34 high for this font) 4 pixels above the box, held 4 pixels from the right edge.
     const int boxLeft = 980 - 160 - 24;
-    const int boxTop = 690 - 120 - 28;
+    const int boxTop = 690 - 24 - 120;
     EXPECT_EQ(At(boxLeft - 1, boxTop + 10), RGB(255, 255, 255));
     EXPECT_EQ(At(boxLeft + 160, boxTop + 10), RGB(255, 255, 255));
-    // Read-out box: its right edge 28 pixels left of the pointer, its bottom 28 above it.
-    EXPECT_EQ(At(980 - 28 - 1, 690 - 28 - 10), RGB(90, 90, 90));
-    EXPECT_EQ(At(980 - 28 - 3, 690 - 28 - 3), RGB(30, 30, 30));
+    const int readoutBottom = boxTop - 4;
+    EXPECT_EQ(At(kWidth - 4 - 1, readoutBottom - 10), RGB(90, 90, 90));
+    EXPECT_EQ(At(kWidth - 4 - 3, readoutBottom - 3), RGB(30, 30, 30));
+    EXPECT_TRUE(IsDimmed(kWidth - 4 - 3, readoutBottom + 2, 200, 100, 50)) << "gap above the box";
     EXPECT_STREQ(overlay_.readout, "X:880  Y:640  RGB(200,100,50)  #C86432");
 }
 
