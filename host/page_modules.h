@@ -17,6 +17,9 @@ inline constexpr PageModule kPageModules[] = {
     {"capture_session.js", 111},
     {"recent_captures.js", 112},
     {"hotkeys.js", 120},
+    {"shape_payload.js", 130},
+    {"shape_render.js", 131},
+    {"picture_pixels.js", 132},
 };
 
 }  // namespace WebView2ToolHost
