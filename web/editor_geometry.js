@@ -1,7 +1,7 @@
-// The editor's geometry, pure: the tools and their keys, where a shape lies, which shape and
-// which handle a point hits, a shape moved or resized by a handle, the pen's smoothing and
-// thinning, step numbers, the crop in force, and the per-tool styles kept as text. Coordinates
-// are the picture's own pixels (the shapes payload module describes the shape record).
+// The editor's geometry, pure: the tools and their keys, which shape and which handle a point
+// hits, a shape moved or resized by a handle, the pen's smoothing, step numbers, and the per-tool
+// styles kept as text. Coordinates are the picture's own pixels (the shapes payload module
+// describes the shape record).
 (function () {
   'use strict';
   const page = (window.glimtakPage = window.glimtakPage || {});
@@ -9,7 +9,6 @@
   const KIND = {
     rect: 0, arrow: 1, text: 2, mosaic: 3, highlight: 4, ellipse: 5, line: 6, pen: 7, step: 8, blur: 9, crop: 10,
   };
-  const MAX_PEN_POINTS = 2048;
 
   // Every tool with its keys (the digits keep the first five tools where they always were) and
   // what its width control means. Widths: three presets and the range the wheel moves in.
@@ -46,48 +45,10 @@
     return { x1: Math.min(s.x1, s.x2), y1: Math.min(s.y1, s.y2), x2: Math.max(s.x1, s.x2), y2: Math.max(s.y1, s.y2) };
   }
 
-  // The text box of a text shape: (x1,y1) is the left end of the baseline; measure(shape) gives
-  // the text's advance in pixels.
-  function textBox(s, measure) {
-    const size = s.size || 24;
-    const advance = Math.round(measure ? measure(s) : (s.text || '').length * size * 0.6);
-    const pad = s.textStyle === 2 ? Math.round(size / 4) : (s.textStyle === 1 ? Math.max(2, Math.round(size / 8)) : 0);
-    return {
-      x1: s.x1 - pad, y1: s.y1 - Math.round(size * 0.9) - pad,
-      x2: s.x1 + advance + pad, y2: s.y1 + Math.round(size * 0.25) + pad,
-    };
-  }
-
-  // The area a shape covers on the picture, strokes included.
-  function bounds(s, measure) {
-    const half = Math.ceil((s.stroke || 1) / 2);
-    switch (s.type) {
-      case KIND.text:
-        return textBox(s, measure);
-      case KIND.step: {
-        const r = Math.ceil((s.size || 28) / 2);
-        return { x1: s.x1 - r, y1: s.y1 - r, x2: s.x1 + r, y2: s.y1 + r };
-      }
-      case KIND.arrow: {
-        const head = Math.max(10, 4 * (s.stroke || 1));
-        const n = normal(s);
-        return { x1: n.x1 - head, y1: n.y1 - head, x2: n.x2 + head, y2: n.y2 + head };
-      }
-      case KIND.pen: {
-        const pts = s.points && s.points.length ? s.points : [{ x: s.x1, y: s.y1 }];
-        const xs = pts.map((p) => p.x), ys = pts.map((p) => p.y);
-        return { x1: Math.min(...xs) - half, y1: Math.min(...ys) - half, x2: Math.max(...xs) + half, y2: Math.max(...ys) + half };
-      }
-      case KIND.mosaic:
-      case KIND.highlight:
-      case KIND.blur:
-      case KIND.crop:
-        return normal(s);
-      default: {
-        const n = normal(s);
-        return { x1: n.x1 - half, y1: n.y1 - half, x2: n.x2 + half, y2: n.y2 + half };
-      }
-    }
+  // The area a shape covers on the picture, strokes included, as the renderer draws it.
+  function bounds(s) {
+    const b = page.shapes.bounds(s);
+    return { x1: b.left, y1: b.top, x2: b.right, y2: b.bottom };
   }
 
   function distanceToSegment(p, a, b) {
@@ -101,7 +62,7 @@
 
   // Whether a point (picture px) touches a shape: outlines near their line, areas anywhere in
   // them. tolerance is the pointer's slack in picture px.
-  function hits(s, p, tolerance, measure) {
+  function hits(s, p, tolerance) {
     const reach = (s.stroke || 1) / 2 + tolerance;
     switch (s.type) {
       case KIND.rect: {
@@ -129,13 +90,13 @@
       case KIND.crop:
         return false;
       default:
-        return inside(p, bounds(s, measure), tolerance);
+        return inside(p, bounds(s), tolerance);
     }
   }
 
   // The topmost shape under the point, or -1.
-  function hitTest(shapes, p, tolerance, measure) {
-    for (let i = shapes.length - 1; i >= 0; i--) if (hits(shapes[i], p, tolerance, measure)) return i;
+  function hitTest(shapes, p, tolerance) {
+    for (let i = shapes.length - 1; i >= 0; i--) if (hits(shapes[i], p, tolerance)) return i;
     return -1;
   }
 
@@ -224,31 +185,12 @@
     return { x: Math.round(last.x + (raw.x - last.x) * 0.5), y: Math.round(last.y + (raw.y - last.y) * 0.5) };
   }
 
-  // At most max points: evenly spaced ones kept, the first and the last always.
-  function thinPoints(points, max = MAX_PEN_POINTS) {
-    if (points.length <= max) return points.slice();
-    const out = [];
-    for (let i = 0; i < max; i++) out.push(points[Math.round((i * (points.length - 1)) / (max - 1))]);
-    return out;
-  }
-
-  // ---- steps and crop ------------------------------------------------------------------------
+  // ---- steps -------------------------------------------------------------------------------
 
   function stepNumber(shapes, index) {
     let n = 0;
     for (let i = 0; i <= index; i++) if (shapes[i].type === KIND.step) n++;
     return n;
-  }
-
-  // The picture area shown and saved: the last crop, clipped to the picture.
-  function cropRect(shapes, width, height) {
-    for (let i = shapes.length - 1; i >= 0; i--) {
-      if (shapes[i].type !== KIND.crop) continue;
-      const n = normal(shapes[i]);
-      const r = { x1: clamp(n.x1, 0, width), y1: clamp(n.y1, 0, height), x2: clamp(n.x2, 0, width), y2: clamp(n.y2, 0, height) };
-      if (r.x2 > r.x1 && r.y2 > r.y1) return r;
-    }
-    return { x1: 0, y1: 0, x2: width, y2: height };
   }
 
   // ---- the per-tool styles kept in the settings ----------------------------------------------
@@ -297,15 +239,9 @@
     };
   }
 
-  // Contrast colour for text on a colour and a step's number.
-  function contrastOf(color) {
-    const r = (color >> 16) & 255, g = (color >> 8) & 255, b = color & 255;
-    return (299 * r + 587 * g + 114 * b) / 1000 >= 128 ? 0x000000 : 0xFFFFFF;
-  }
-
   page.editorGeometry = {
-    KIND, TOOLS, MAX_PEN_POINTS, toolOfType, toolForKey, clamp, normal, bounds, hits, hitTest, handles,
-    handleAt, moveShape, resizeShape, smoothTowards, thinPoints, withPenBounds, stepNumber, cropRect,
-    encodeToolStyles, decodeToolStyles, defaultStyle, contrastOf,
+    KIND, TOOLS, toolOfType, toolForKey, clamp, normal, bounds, hits, hitTest, handles,
+    handleAt, moveShape, resizeShape, smoothTowards, withPenBounds, stepNumber,
+    encodeToolStyles, decodeToolStyles, defaultStyle,
   };
 })();

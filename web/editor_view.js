@@ -11,264 +11,10 @@
 
   const MIN_ZOOM = 0.05;
   const MAX_ZOOM = 16;
-  const FONT_FACES = '"Microsoft YaHei UI", "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"';
 
-  function cssColor(rgb) {
-    return '#' + (rgb & 0xFFFFFF).toString(16).padStart(6, '0');
-  }
-
-  function textFont(size) {
-    return 'bold ' + size + 'px ' + FONT_FACES;
-  }
-
-  // ---- drawing one shape ---------------------------------------------------------------------
-
-  // The picture's pixels, for the kinds made from them (mosaic, blur).
-  function createPictureSource() {
-    let canvas = null;
-    let data = null;
-    let image = null;
-    return {
-      set(img, width, height) {
-        image = img;
-        canvas = null;
-        data = null;
-        this.width = width;
-        this.height = height;
-      },
-      pixels() {
-        if (data || !image || !this.width) return data;
-        canvas = document.createElement('canvas');
-        canvas.width = this.width;
-        canvas.height = this.height;
-        const c = canvas.getContext('2d', { willReadFrequently: true });
-        c.drawImage(image, 0, 0, this.width, this.height);
-        try {
-          data = c.getImageData(0, 0, this.width, this.height);
-        } catch {
-          data = null;
-        }
-        return data;
-      },
-      canvas() {
-        this.pixels();
-        return canvas;
-      },
-      width: 0,
-      height: 0,
-    };
-  }
-
-  function drawArrow(ctx, s) {
-    const w = Math.max(1, s.stroke);
-    const length = Math.hypot(s.x2 - s.x1, s.y2 - s.y1);
-    if (!length) return;
-    const ux = (s.x2 - s.x1) / length, uy = (s.y2 - s.y1) / length;
-    const head = Math.max(10, 4 * w);
-    const back = head * Math.cos(0.4);
-    if (length > back) {
-      ctx.lineCap = 'butt';
-      ctx.lineWidth = w;
-      ctx.beginPath();
-      ctx.moveTo(s.x1, s.y1);
-      ctx.lineTo(s.x2 - ux * back, s.y2 - uy * back);
-      ctx.stroke();
-    }
-    const angle = Math.atan2(-uy, -ux);
-    ctx.beginPath();
-    ctx.moveTo(s.x2, s.y2);
-    ctx.lineTo(s.x2 + head * Math.cos(angle + 0.4), s.y2 + head * Math.sin(angle + 0.4));
-    ctx.lineTo(s.x2 + head * Math.cos(angle - 0.4), s.y2 + head * Math.sin(angle - 0.4));
-    ctx.closePath();
-    ctx.fill();
-  }
-
-  function drawText(ctx, s) {
-    if (!s.size) {
-      // A record of the first payload version: its own face and place.
-      ctx.font = 'bold 20px ' + FONT_FACES;
-      ctx.textBaseline = 'top';
-      ctx.fillText(s.text || '', s.x1, s.y1);
-      ctx.textBaseline = 'alphabetic';
-      return;
-    }
-    const color = s.color;
-    const contrast = cssColor(geo.contrastOf(color));
-    ctx.font = textFont(s.size);
-    ctx.textBaseline = 'alphabetic';
-    const text = s.text || '';
-    if (s.textStyle === 2) {
-      const pad = Math.round(s.size / 4);
-      const advance = Math.round(ctx.measureText(text).width);
-      ctx.fillRect(s.x1 - pad, s.y1 - Math.round(s.size * 0.9) - pad,
-        advance + 2 * pad, Math.round(s.size * 0.9) + Math.round(s.size * 0.25) + 2 * pad);
-      ctx.fillStyle = contrast;
-      ctx.fillText(text, s.x1, s.y1);
-      return;
-    }
-    if (s.textStyle === 1) {
-      ctx.strokeStyle = contrast;
-      ctx.lineWidth = Math.max(2, Math.round(s.size / 8));
-      ctx.lineJoin = 'round';
-      ctx.strokeText(text, s.x1, s.y1);
-    }
-    ctx.fillText(text, s.x1, s.y1);
-  }
-
-  function drawStep(ctx, s, number) {
-    const size = s.size || 28;
-    ctx.beginPath();
-    ctx.arc(s.x1, s.y1, size / 2, 0, Math.PI * 2);
-    ctx.fill();
-    const fontPx = Math.round(size * 0.6);
-    ctx.font = textFont(fontPx);
-    ctx.fillStyle = cssColor(geo.contrastOf(s.color));
-    const label = String(number);
-    const advance = ctx.measureText(label).width;
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillText(label, s.x1 - advance / 2, s.y1 + Math.round(fontPx * 0.35));
-  }
-
-  // Cells of the picture's own average colour, anchored at the area's top-left.
-  function drawMosaic(ctx, s, source) {
-    const n = geo.normal(s);
-    const data = source.pixels();
-    const cell = Math.max(2, s.stroke | 0);
-    if (!data) {
-      ctx.fillStyle = 'rgba(120,125,135,.55)';
-      ctx.fillRect(n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1);
-      return;
-    }
-    const x1 = Math.max(0, n.x1), y1 = Math.max(0, n.y1);
-    const x2 = Math.min(data.width, n.x2), y2 = Math.min(data.height, n.y2);
-    const px = data.data;
-    for (let cy = n.y1; cy < y2; cy += cell) {
-      for (let cx = n.x1; cx < x2; cx += cell) {
-        const ax = Math.max(cx, x1), ay = Math.max(cy, y1);
-        const bx = Math.min(cx + cell, x2), by = Math.min(cy + cell, y2);
-        if (bx <= ax || by <= ay) continue;
-        let r = 0, g = 0, b = 0, count = 0;
-        for (let y = ay; y < by; y++) {
-          for (let x = ax; x < bx; x++) {
-            const at = (y * data.width + x) * 4;
-            r += px[at];
-            g += px[at + 1];
-            b += px[at + 2];
-            count++;
-          }
-        }
-        ctx.fillStyle = 'rgb(' + Math.round(r / count) + ',' + Math.round(g / count) + ',' + Math.round(b / count) + ')';
-        ctx.fillRect(ax, ay, bx - ax, by - ay);
-      }
-    }
-  }
-
-  function drawBlur(ctx, s, source) {
-    const n = geo.normal(s);
-    const picture = source.canvas();
-    if (!picture || n.x2 <= n.x1 || n.y2 <= n.y1) return;
-    // Down-sampled first, as the saved picture is, so nothing sharp survives.
-    const cell = Math.max(4, 2 + (s.stroke | 0));
-    const w = Math.max(1, Math.ceil((n.x2 - n.x1) / cell)), h = Math.max(1, Math.ceil((n.y2 - n.y1) / cell));
-    const small = document.createElement('canvas');
-    small.width = w;
-    small.height = h;
-    const sc = small.getContext('2d');
-    sc.imageSmoothingQuality = 'high';
-    sc.drawImage(picture, n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1, 0, 0, w, h);
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1);
-    ctx.clip();
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(small, n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1);
-    ctx.restore();
-  }
-
-  function drawShapeOwn(ctx, s, env) {
-    const color = cssColor(s.color);
-    const w = Math.max(1, s.stroke | 0);
-    ctx.save();
-    ctx.strokeStyle = color;
-    ctx.fillStyle = color;
-    ctx.lineWidth = w;
-    switch (s.type) {
-      case KIND.rect: {
-        const n = geo.normal(s);
-        ctx.lineJoin = 'miter';
-        ctx.strokeRect(n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1);
-        break;
-      }
-      case KIND.ellipse: {
-        const n = geo.normal(s);
-        ctx.beginPath();
-        ctx.ellipse((n.x1 + n.x2) / 2, (n.y1 + n.y2) / 2, (n.x2 - n.x1) / 2, (n.y2 - n.y1) / 2, 0, 0, Math.PI * 2);
-        ctx.stroke();
-        break;
-      }
-      case KIND.line:
-        ctx.lineCap = 'round';
-        ctx.beginPath();
-        ctx.moveTo(s.x1, s.y1);
-        ctx.lineTo(s.x2, s.y2);
-        ctx.stroke();
-        break;
-      case KIND.pen: {
-        const pts = s.points && s.points.length ? s.points : [{ x: s.x1, y: s.y1 }];
-        ctx.lineCap = 'round';
-        ctx.lineJoin = 'round';
-        if (pts.length === 1) {
-          ctx.beginPath();
-          ctx.arc(pts[0].x, pts[0].y, w / 2, 0, Math.PI * 2);
-          ctx.fill();
-          break;
-        }
-        ctx.beginPath();
-        ctx.moveTo(pts[0].x, pts[0].y);
-        for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].x, pts[i].y);
-        ctx.stroke();
-        break;
-      }
-      case KIND.arrow:
-        drawArrow(ctx, s);
-        break;
-      case KIND.text:
-        drawText(ctx, s);
-        break;
-      case KIND.step:
-        drawStep(ctx, s, env.number || 1);
-        break;
-      case KIND.mosaic:
-        drawMosaic(ctx, s, env.source);
-        break;
-      case KIND.highlight: {
-        const n = geo.normal(s);
-        ctx.globalAlpha = 64 / 255;
-        ctx.fillRect(n.x1, n.y1, n.x2 - n.x1, n.y2 - n.y1);
-        break;
-      }
-      case KIND.blur:
-        drawBlur(ctx, s, env.source);
-        break;
-      default:
-        break;
-    }
-    ctx.restore();
-  }
-
-  // The shared renderer draws every kind as the saved picture shows it; until it is there the
-  // editor's own drawing stands in.
-  function drawShape(ctx, s, env) {
-    const shared = page.shapes && page.shapes.drawOne;
-    if (shared) shared(ctx, s, env);
-    else drawShapeOwn(ctx, s, env);
-  }
-
-  function measureText(s) {
-    const c = measureText.ctx || (measureText.ctx = document.createElement('canvas').getContext('2d'));
-    c.font = s.size ? textFont(s.size) : 'bold 20px ' + FONT_FACES;
-    return c.measureText(s.text || '').width;
+  // Every kind is drawn by the shared renderer, as the saved picture shows it.
+  function drawShape(ctx, s, number, picture) {
+    page.shapes.drawOne(ctx, s, number, picture);
   }
 
   // ---- the view ------------------------------------------------------------------------------
@@ -278,19 +24,15 @@
   function createEditorView({ frame, stage, img, layer, live, onZoom }) {
     const layerCtx = layer.getContext('2d');
     const liveCtx = live.getContext('2d');
-    const source = createPictureSource();
+    let picture = null;
     let width = 0, height = 0;
     let zoom = 1;
     let fitting = true;
     let crop = { x1: 0, y1: 0, x2: 0, y2: 0 };
     let liveDirty = null;
 
-    function envFor(shapes, index) {
-      return {
-        source, picture: source, number: shapes[index] && shapes[index].type === KIND.step ? geo.stepNumber(shapes, index) : 0,
-        index, shapes, measure: measureText,
-      };
-    }
+    const numberOf = (shapes, index) =>
+      (shapes[index] && shapes[index].type === KIND.step ? geo.stepNumber(shapes, index) : 0);
 
     function setPicture(w, h) {
       width = w;
@@ -299,15 +41,15 @@
         if (c.width !== w) c.width = w;
         if (c.height !== h) c.height = h;
       }
-      source.set(img, w, h);
       liveDirty = null;
       crop = { x1: 0, y1: 0, x2: w, y2: h };
       fitting = true;
       layout();
     }
 
-    function pictureChanged() {
-      source.set(img, width, height);
+    // The picture's pixels, once loaded, for the kinds made from them (mosaic, blur).
+    function setPixels(loaded) {
+      picture = loaded;
     }
 
     function fitZoom() {
@@ -385,7 +127,7 @@
       layerCtx.clearRect(0, 0, layer.width, layer.height);
       for (let i = 0; i < shapes.length; i++) {
         if (leaveOut && leaveOut.has(i)) continue;
-        drawShape(layerCtx, shapes[i], envFor(shapes, i));
+        drawShape(layerCtx, shapes[i], numberOf(shapes, i), picture);
       }
     }
 
@@ -405,13 +147,13 @@
       const handleSize = Math.max(3, 5 / zoom);
       const line = Math.max(1, 1 / zoom);
       let dirty = null;
-      for (const item of items) dirty = union(dirty, grow(geo.bounds(item.shape, measureText), 2));
-      if (handlesOf) dirty = union(dirty, grow(geo.bounds(handlesOf, measureText), handleSize + 4 * line));
+      for (const item of items) dirty = union(dirty, grow(geo.bounds(item.shape), 2));
+      if (handlesOf) dirty = union(dirty, grow(geo.bounds(handlesOf), handleSize + 4 * line));
       if (outline) dirty = union(dirty, grow(geo.normal(outline), 2 * line + 1));
       const clear = union(liveDirty, dirty);
       if (clear) liveCtx.clearRect(clear.x1, clear.y1, clear.x2 - clear.x1, clear.y2 - clear.y1);
       liveDirty = dirty;
-      for (const item of items) drawShape(liveCtx, item.shape, envFor(item.shapes || [item.shape], item.shapes ? item.index : 0));
+      for (const item of items) drawShape(liveCtx, item.shape, item.shapes ? numberOf(item.shapes, item.index) : 1, picture);
       if (outline) {
         const n = geo.normal(outline);
         liveCtx.save();
@@ -425,7 +167,7 @@
         liveCtx.restore();
       }
       if (handlesOf) {
-        const b = geo.bounds(handlesOf, measureText);
+        const b = geo.bounds(handlesOf);
         liveCtx.save();
         liveCtx.lineWidth = line;
         liveCtx.setLineDash([3 * line, 3 * line]);
@@ -448,8 +190,9 @@
     }
 
     return {
-      setPicture, pictureChanged, setCrop, setZoom, fit, layout, toPicture, toPictureExact, drawLayer, drawLive,
-      clearLive, measureText,
+      setPicture, setPixels, setCrop, setZoom, fit, layout, toPicture, toPictureExact, drawLayer, drawLive,
+      clearLive,
+      get picture() { return picture; },
       get zoom() { return zoom; },
       get fitting() { return fitting; },
       get crop() { return { ...crop }; },
@@ -458,5 +201,5 @@
     };
   }
 
-  page.editorView = { createEditorView, drawShape, measureText, textFont, FONT_FACES };
+  page.editorView = { createEditorView };
 })();

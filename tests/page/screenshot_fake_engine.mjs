@@ -73,7 +73,7 @@ function installFakeHost(preset = {}) {
     failSave: '',
     settings: {
       mode: 2, delay: 3, cursor: false, format: 0, quality: 90, saveDir: '',
-      template: 'Snap_%Y%m%d_%H%M%S',
+      template: 'Snap_%Y%m%d_%H%M%S', toolStyles: preset.toolStyles || '',
     },
     image: { has: false, width: 0, height: 0 },
     // The global hotkeys; combinations in heldElsewhere belong to another program.
@@ -187,7 +187,7 @@ function installFakeHost(preset = {}) {
     const onScreen = fake.image.has ? fake.current : 0;
     const entry = fake.kept.find((k) => k.id === onScreen);
     return {
-      ...(entry ? { session: { id: entry.id, shapes: entry.shapes } } : {}),
+      ...(entry ? { session: { id: entry.id, shapes: entry.shapes, history: entry.history || '' } } : {}),
       recent: {
         dir: 'C:\\users\\me\\AppData\\Local\\Glimtak\\session',
         current: onScreen,
@@ -222,6 +222,8 @@ function installFakeHost(preset = {}) {
         if (d.found) s.saveDir = d.value;
         const t = option(tokens, '--template');
         if (t.found) s.template = t.value;
+        const styles = option(tokens, '--toolStyles');
+        if (styles.found) s.toolStyles = styles.value;
         s.mode = clamp(s.mode, 0, 2);
         s.delay = clamp(s.delay, 0, 60);
         s.format = clamp(s.format, 0, 2);
@@ -271,7 +273,8 @@ function installFakeHost(preset = {}) {
         const entry = fake.kept.find((k) => k.id === id);
         if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
         entry.shapes = option(tokens, '--shapes').value;
-        fake.sessionWrites.push({ id, shapes: entry.shapes });
+        entry.history = option(tokens, '--history').value;
+        fake.sessionWrites.push({ id, shapes: entry.shapes, history: entry.history });
         return { code: 0, reply: { ok: true } };
       }
       case 'recall': {
@@ -297,7 +300,9 @@ function installFakeHost(preset = {}) {
     return [Math.max(1, Math.trunc(w * scale + 0.5)), Math.max(1, Math.trunc(h * scale + 0.5))];
   }
 
+  // The preview file is the whole picture; previewSize is the grid old payloads were drawn in.
   fake.previewSize = () => previewSize(fake.image.width, fake.image.height);
+  fake.pictureSize = () => [fake.image.width, fake.image.height];
 
   function reply(message) {
     setTimeout(() => fake.emit(message), 0);
@@ -374,7 +379,7 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
     });
   });
   let page = null;
-  // The preview file as the engine last wrote it: the current capture's preview size.
+  // The preview file as the engine last wrote it: the current capture, whole, readable by the page.
   await context.route('https://media.test/**', async (route) => {
     const url = route.request().url();
     if (/^https:\/\/media\.test\/\d+\/\d+\.thumb\.png$/.test(url)) {
@@ -383,12 +388,15 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
     if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(url)) return route.fulfill({ status: 404, body: '' });
     let size;
     try {
-      size = await page.evaluate(() => window.__fake.previewSize());
+      size = await page.evaluate(() => window.__fake.pictureSize());
     } catch {
       // A test that ends as a preview is being fetched closes the page under this request.
       return route.abort().catch(() => {});
     }
-    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(...size) });
+    return route.fulfill({
+      status: 200, contentType: 'image/png', body: makePng(...size),
+      headers: { 'Access-Control-Allow-Origin': '*' },
+    });
   });
   page = await context.newPage();
   const errors = [];
