@@ -406,13 +406,28 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
   return { context, page, errors };
 }
 
-// The shapes payload decoded back into records.
+// The shapes payload decoded back into records: the page writes the second version, a first
+// record "v2" and then records with key=value fields after the eighth (s size, t text style,
+// p pen points).
 export function decodeShapes(payload) {
   if (!payload) return [];
-  return Buffer.from(payload, 'base64').toString('latin1').split(';').map((item) => {
+  const records = Buffer.from(payload, 'base64').toString('latin1').split(';');
+  const v2 = records[0] === 'v2';
+  return (v2 ? records.slice(1) : records).map((item) => {
     const fields = item.split(',');
     const [type, x1, y1, x2, y2, color, stroke] = fields.slice(0, 7).map(Number);
     const text = Buffer.from(fields[7] || '', 'base64').toString('utf8');
-    return { type, x1, y1, x2, y2, color, stroke, text, fields: fields.length };
+    const shape = { type, x1, y1, x2, y2, color, stroke, text, fields: Math.min(fields.length, 8), v2 };
+    for (const field of fields.slice(8)) {
+      const [key, value] = [field.slice(0, field.indexOf('=')), field.slice(field.indexOf('=') + 1)];
+      if (key === 's') shape.size = Number(value);
+      else if (key === 't') shape.textStyle = Number(value);
+      else if (key === 'p') {
+        const n = value.split(':').map(Number);
+        shape.points = [];
+        for (let i = 0; i + 1 < n.length; i += 2) shape.points.push({ x: n[i], y: n[i + 1] });
+      }
+    }
+    return shape;
   });
 }
