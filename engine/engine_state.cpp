@@ -23,6 +23,7 @@ std::u16string StatePayload(EngineState& state) {
     settingsMembers.Utf8String("saveDir", settings.saveDir);
     settingsMembers.Utf8String("template", settings.nameTemplate);
     settingsMembers.Utf8String("effectiveDir", EffectiveSaveDir(settings.saveDir));
+    settingsMembers.Utf8String("toolStyles", settings.toolStyles);
 
     const ImageSummary image = CurrentImageSummary(state);
     std::string previewDir;

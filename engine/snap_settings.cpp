@@ -60,6 +60,18 @@ const char* TemplateProblem(std::string_view nameTemplate) {
     return nullptr;
 }
 
+const char* ToolStylesProblem(std::string_view toolStyles) {
+    for (const char c : toolStyles) {
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit < 0x20 || unit > 0x7E)
+            return "工具样式含有无效字符";
+    }
+    // Only ASCII is left, so bytes and characters are the same count.
+    if (toolStyles.size() > kMaxToolStylesChars)
+        return "工具样式过长";
+    return nullptr;
+}
+
 void ClampSettings(SnapSettings& settings) {
     settings.mode = Clamp(settings.mode, 0, 2);
     settings.delay = Clamp(settings.delay, 0, 60);
@@ -79,6 +91,7 @@ SnapSettings ReadStoredSettings() {
     ReadNumber(u"JpegQuality", settings.quality);
     ReadText(u"SaveDir", settings.saveDir, SaveDirProblem);
     ReadText(u"FileNameTemplate", settings.nameTemplate, TemplateProblem);
+    ReadText(u"ToolStyles", settings.toolStyles, ToolStylesProblem);
     ClampSettings(settings);
     return settings;
 }
@@ -107,11 +120,13 @@ void StoreSettings(const SnapSettings& settings) {
     WriteStoredNumber(u"JpegQuality", static_cast<std::uint32_t>(settings.quality));
     WriteStoredText(u"SaveDir", Utf8ToUtf16(settings.saveDir));
     WriteStoredText(u"FileNameTemplate", Utf8ToUtf16(settings.nameTemplate));
+    WriteStoredText(u"ToolStyles", Utf8ToUtf16(settings.toolStyles));
 }
 
 const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
     const bool hasSaveDir = OptionPresent(tokens, u"--saveDir");
     const bool hasTemplate = OptionPresent(tokens, u"--template");
+    const bool hasToolStyles = OptionPresent(tokens, u"--toolStyles");
     const std::string saveDir = hasSaveDir ? Utf16ToUtf8(OptionValue(tokens, u"--saveDir")) : "";
     const std::string nameTemplate =
         hasTemplate ? Utf16ToUtf8(OptionValue(tokens, u"--template")) : "";
@@ -121,6 +136,12 @@ const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
     }
     if (hasTemplate) {
         if (const char* problem = TemplateProblem(nameTemplate))
+            return problem;
+    }
+    const std::string toolStyles =
+        hasToolStyles ? Utf16ToUtf8(OptionValue(tokens, u"--toolStyles")) : "";
+    if (hasToolStyles) {
+        if (const char* problem = ToolStylesProblem(toolStyles))
             return problem;
     }
     if (OptionPresent(tokens, u"--mode"))
@@ -140,6 +161,8 @@ const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings) {
         settings.saveDir = saveDir;
     if (hasTemplate)
         settings.nameTemplate = nameTemplate;
+    if (hasToolStyles)
+        settings.toolStyles = toolStyles;
     ClampSettings(settings);
     return nullptr;
 }

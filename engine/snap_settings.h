@@ -1,5 +1,6 @@
 #pragma once
-// The seven capture choices the engine persists per user.
+// The capture choices the engine persists per user, and the page's own per-tool styles kept
+// beside them.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +19,7 @@ struct SnapSettings {
     int quality = 90;                                 // JPEG quality, 1..100
     std::string saveDir;                              // UTF-8; empty means the default folder
     std::string nameTemplate = kDefaultNameTemplate;  // UTF-8 file-name template, never empty
+    std::string toolStyles;                           // the page's text; the engine never reads it
 };
 
 // The longest save folder the system accepts in its long-path form, in UTF-16 units.
@@ -29,6 +31,13 @@ constexpr std::size_t kMaxSaveDirUnits = 32767;
 // U+0020 or U+007F, which no file name can hold.
 const char* SaveDirProblem(std::string_view saveDir);
 const char* TemplateProblem(std::string_view nameTemplate);
+
+// The page keeps each tool's colour and width in a text of its own choosing ("rect=ff0000,4;..."
+// or a JSON object): up to kMaxToolStylesChars characters, each printable ASCII (U+0020..U+007E),
+// which both of those need and which no quoting on the way through a command line or a JSON
+// reply can bend. "工具样式过长" past the bound, "工具样式含有无效字符" for any other character.
+inline constexpr std::size_t kMaxToolStylesChars = 4096;
+const char* ToolStylesProblem(std::string_view toolStyles);
 
 // Brings every number into its range and restores the default template when it is empty.
 void ClampSettings(SnapSettings& settings);
@@ -44,11 +53,12 @@ void LoadSettingsOnce(SnapSettings& settings);
 // The next LoadSettingsOnce reads the store again: for harnesses that start every input afresh.
 void ForgetLoadedSettings();
 
-// Writes all seven values, changed or not. Failures are skipped silently.
+// Writes every value, changed or not. Failures are skipped silently.
 void StoreSettings(const SnapSettings& settings);
 
 // Applies the "settings" command's options that are present, in field order, then clamps. A
-// folder or template that cannot be stored changes nothing: the result is its problem, else null.
+// folder, template or tool styles text that cannot be stored changes nothing: the result is its
+// problem, else null.
 const char* ApplySettingsOptions(const Tokens& tokens, SnapSettings& settings);
 
 }  // namespace Glimtak

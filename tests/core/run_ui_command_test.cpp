@@ -67,7 +67,8 @@ TEST(RunUiCommand, CapacityZeroOrNullStillReturnsTheCode) {
 
 // The whole reply, built by hand from the same inputs the engine reads.
 std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int quality,
-                             const std::string& saveDir, const std::string& nameTemplate) {
+                             const std::string& saveDir, const std::string& nameTemplate,
+                             const std::string& toolStyles = "") {
     const std::string effective = saveDir.empty() ? DefaultSaveDir() : saveDir;
     return u"{\"ok\":true,\"settings\":{\"mode\":" + Utf8ToUtf16(std::to_string(mode)) +
            u",\"delay\":" + Utf8ToUtf16(std::to_string(delay)) + u",\"cursor\":" +
@@ -75,6 +76,7 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            u",\"quality\":" + Utf8ToUtf16(std::to_string(quality)) + u",\"saveDir\":" +
            JsonQuoteUtf8(saveDir) + u",\"template\":" + JsonQuoteUtf8(nameTemplate) +
            u",\"effectiveDir\":" + JsonQuoteUtf8(effective) +
+           u",\"toolStyles\":" + JsonQuoteUtf8(toolStyles) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
            JsonQuoteUtf8(PreviewFolder()) +
            u",\"previewFile\":\"preview.png\"},\"limits\":{\"shapes\":4096,\"textUnits\":256},"
@@ -119,6 +121,11 @@ TEST(RunUiCommand, SettingsRefuseTextsThatCannotBeStored) {
         {u"--saveDir \"a\x7F\"", "保存目录含有控制字符"},
         {u"--template \"x\x1Fy\"", "文件名模板含有控制字符"},
         {u"--delay 9 --template \"\r\"", "文件名模板含有控制字符"},
+        {u"--toolStyles " + std::u16string(4097, u's'), "工具样式过长"},
+        {u"--delay 9 --toolStyles \"rect=ff0000,4;\u7EA2\"", "工具样式含有无效字符"},
+        {u"--toolStyles \"a\tb\"", "工具样式含有无效字符"},
+        {u"--toolStyles \"a\x7F\"", "工具样式含有无效字符"},
+        {u"--toolStyles " + std::u16string(5000, u'\u7EA2'), "工具样式含有无效字符"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -136,6 +143,36 @@ TEST(RunUiCommand, SettingsRefuseTextsThatCannotBeStored) {
         RunCommand((u"--ui settings --template " + std::u16string(511, u'T')).c_str());
     EXPECT_EQ(nameTemplate.code, 0);
     RunCommand(u"--ui settings --saveDir \"\" --template \"\"");
+}
+
+// The page's per-tool styles are its own text: kept as given, quotes and all, carried back in
+// every state, changed only when the option is present, emptied by an empty value.
+TEST(RunUiCommand, ToolStylesAreKeptAsTheTextThePageGave) {
+    const std::string json = R"({"rect":{"color":16711680,"width":4},"text":{"size":24}})";
+    const std::u16string jsonOption = u"\"" + Utf8ToUtf16(R"({\"rect\":{\"color\":16711680,)"
+                                                            R"(\"width\":4},\"text\":{\"size\":24}})") +
+                                      u"\"";
+    const std::string longest(4096, '~');
+    const struct {
+        std::u16string options;
+        std::string stored;
+    } cases[] = {
+        {u"--toolStyles rect=ff0000,4;arrow=00ff00,2", "rect=ff0000,4;arrow=00ff00,2"},
+        {u"--delay 4", "rect=ff0000,4;arrow=00ff00,2"},
+        {u"--toolStyles " + jsonOption, json},
+        {u"--toolStyles \"a b \\\\ c\"", "a b \\\\ c"},
+        {u"--toolStyles " + Utf8ToUtf16(longest), longest},
+        {u"--toolStyles \"\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Printable(c.options.c_str()));
+        const Reply reply = RunCommand((u"--ui settings " + c.options).c_str());
+        EXPECT_EQ(reply.code, 0);
+        const std::u16string member = u"\"toolStyles\":" + JsonQuoteUtf8(c.stored) + u"}";
+        EXPECT_NE(reply.text.find(member), std::u16string::npos) << Printable(reply.text.c_str());
+        EXPECT_NE(RunCommand(u"--ui state").text.find(member), std::u16string::npos);
+    }
+    RunCommand(u"--ui settings --delay 3");
 }
 
 TEST(RunUiCommand, SaveRefusesFoldersAndTemplatesThatCannotBeUsed) {

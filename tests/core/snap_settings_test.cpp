@@ -13,11 +13,11 @@ TEST(SnapSettings, ClampingBringsEveryFieldIntoRange) {
         SnapSettings input;
         SnapSettings expected;
     } cases[] = {
-        {{-1, -1, false, -1, 0, "", ""}, {0, 0, false, 0, 1, "", kDefaultNameTemplate}},
-        {{3, 61, true, 3, 101, "x", "t"}, {2, 60, true, 2, 100, "x", "t"}},
-        {{2, 60, false, 2, 100, "", "%Y"}, {2, 60, false, 2, 100, "", "%Y"}},
-        {{-2147483647 - 1, 2147483647, false, 2147483647, -2147483647 - 1, "", ""},
-         {0, 60, false, 2, 1, "", kDefaultNameTemplate}},
+        {{-1, -1, false, -1, 0, "", "", ""}, {0, 0, false, 0, 1, "", kDefaultNameTemplate, ""}},
+        {{3, 61, true, 3, 101, "x", "t", "s"}, {2, 60, true, 2, 100, "x", "t", "s"}},
+        {{2, 60, false, 2, 100, "", "%Y", ""}, {2, 60, false, 2, 100, "", "%Y", ""}},
+        {{-2147483647 - 1, 2147483647, false, 2147483647, -2147483647 - 1, "", "", ""},
+         {0, 60, false, 2, 1, "", kDefaultNameTemplate, ""}},
     };
     for (const auto& c : cases) {
         SnapSettings settings = c.input;
@@ -28,6 +28,7 @@ TEST(SnapSettings, ClampingBringsEveryFieldIntoRange) {
         EXPECT_EQ(settings.quality, c.expected.quality);
         EXPECT_EQ(settings.saveDir, c.expected.saveDir);
         EXPECT_EQ(settings.nameTemplate, c.expected.nameTemplate);
+        EXPECT_EQ(settings.toolStyles, c.expected.toolStyles);
     }
 }
 
@@ -53,7 +54,7 @@ TEST(SnapSettings, CursorOptionRules) {
 }
 
 TEST(SnapSettings, AbsentOptionsLeaveFieldsAndMalformedNumbersKeepThem) {
-    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H"};
+    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H", "pen=2"};
     ApplySettingsOptions({u"--ui", u"settings", u"--mode", u"abc", u"--quality"}, settings);
     EXPECT_EQ(settings.mode, 1);
     EXPECT_EQ(settings.delay, 10);
@@ -89,8 +90,26 @@ TEST(SnapSettings, StoredTextsThatCannotBeUsedReadAsAbsent) {
     WriteStoredText(u"FileNameTemplate", Utf8ToUtf16(kDefaultNameTemplate));
 }
 
+TEST(SnapSettings, StoredToolStylesTheCommandWouldRefuseReadAsAbsent) {
+    const struct {
+        std::u16string stored;
+        bool taken;
+    } cases[] = {
+        {u"rect=ff0000,4", true},
+        {std::u16string(4096, u'x'), true},
+        {std::u16string(4097, u'x'), false},
+        {u"rect=\u7EA2", false},
+        {u"a\nb", false},
+    };
+    for (const auto& c : cases) {
+        WriteStoredText(u"ToolStyles", c.stored);
+        EXPECT_EQ(ReadStoredSettings().toolStyles, c.taken ? Utf16ToUtf8(c.stored) : "");
+    }
+    WriteStoredText(u"ToolStyles", u"");
+}
+
 TEST(SnapSettings, ARefusedTextChangesNothing) {
-    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H"};
+    SnapSettings settings{1, 10, true, 1, 50, "D:\\out", "x_%H", "pen=2"};
     EXPECT_STREQ(ApplySettingsOptions(
                      {u"--ui", u"settings", u"--delay", u"3", u"--template", u"a\x01"}, settings),
                  "文件名模板含有控制字符");

@@ -72,6 +72,7 @@ void ExpectSettings(const SnapSettings& actual, const SnapSettings& expected) {
     EXPECT_EQ(actual.quality, expected.quality);
     EXPECT_EQ(actual.saveDir, expected.saveDir);
     EXPECT_EQ(actual.nameTemplate, expected.nameTemplate);
+    EXPECT_EQ(actual.toolStyles, expected.toolStyles);
 }
 
 TEST_F(SettingsRegistry, FreshUserGetsDefaultsWithoutCreatingTheKey) {
@@ -85,7 +86,7 @@ TEST_F(SettingsRegistry, OutOfRangeValuesAreClamped) {
     SetDword(L"IncludeCursor", 0x100);
     SetDword(L"OutputFormat", 99);
     SetDword(L"JpegQuality", 0);
-    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultNameTemplate});
+    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultNameTemplate, ""});
 }
 
 TEST_F(SettingsRegistry, ValuesOfTheWrongTypeAreIgnored) {
@@ -102,7 +103,7 @@ TEST_F(SettingsRegistry, StringValuesAreTakenLiterally) {
     SetText(L"SaveDir", REG_EXPAND_SZ, L"%TEMP%\\截图");
     SetText(L"FileNameTemplate", REG_SZ, L"Shot_%H");
     ExpectSettings(ReadStoredSettings(),
-                   SnapSettings{2, 3, false, 0, 90, "%TEMP%\\截图", "Shot_%H"});
+                   SnapSettings{2, 3, false, 0, 90, "%TEMP%\\截图", "Shot_%H", ""});
 }
 
 TEST_F(SettingsRegistry, EmptyAndUnterminatedStrings) {
@@ -122,15 +123,16 @@ TEST_F(SettingsRegistry, EmptyAndUnterminatedStrings) {
     EXPECT_EQ(ReadStoredSettings().saveDir, "ab");
 }
 
-TEST_F(SettingsRegistry, EverySettingsCommandRewritesAllSevenValues) {
-    std::wstring reply(4096, L'\0');
+TEST_F(SettingsRegistry, EverySettingsCommandRewritesEveryValue) {
+    std::wstring reply(8192, L'\0');
     ASSERT_EQ(RunUiCommand(L"--ui settings --mode 1 --delay 0 --cursor 1 --format 1 --quality 55 "
-                           L"--saveDir \"D:\\截图 目录\" --template \"\"",
-                           reply.data(), 4096),
+                           L"--saveDir \"D:\\截图 目录\" --template \"\" --toolStyles pen=1",
+                           reply.data(), 8192),
               0);
     SetDword(L"CaptureMode", 0);  // changed behind the engine's back
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"FileNameTemplate");
-    ASSERT_EQ(RunUiCommand(L"--ui settings", reply.data(), 4096), 0);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"ToolStyles");
+    ASSERT_EQ(RunUiCommand(L"--ui settings", reply.data(), 8192), 0);
 
     const struct {
         const wchar_t* name;
@@ -151,7 +153,9 @@ TEST_F(SettingsRegistry, EverySettingsCommandRewritesAllSevenValues) {
     const struct {
         const wchar_t* name;
         std::wstring text;
-    } texts[] = {{L"SaveDir", L"D:\\截图 目录"}, {L"FileNameTemplate", L"Snap_%Y%m%d_%H%M%S"}};
+    } texts[] = {{L"SaveDir", L"D:\\截图 目录"},
+                 {L"FileNameTemplate", L"Snap_%Y%m%d_%H%M%S"},
+                 {L"ToolStyles", L"pen=1"}};
     for (const auto& t : texts) {
         const RawValue value = GetRaw(t.name);
         EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
@@ -260,6 +264,28 @@ TEST_F(SettingsRegistry, ASecondProcessSeesWhatTheFirstStored) {
     EXPECT_NE(second.output.find(settings), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("\n{\"ok\":false,\"message\":\"未知命令\"}\n"), std::string::npos)
         << second.output;
+}
+
+// The page's per-tool styles outlive the process that stored them; a refused text leaves the
+// stored one as it was for the next process too.
+TEST_F(SettingsRegistry, ToolStylesComeBackInTheNextProcess) {
+    // Quoted twice: once for the console's own command line, once for the command text.
+    const std::wstring styles = LR"({\\\"rect\\\":[16711680,4],\\\"text\\\":[255,24]})";
+    const ProcessResult first =
+        RunEngineConsole(L"\"--ui settings --toolStyles \\\"" + styles + L"\\\"\"");
+    ASSERT_EQ(first.exitCode, 0u) << first.output;
+    const std::string member = R"("toolStyles":"{\"rect\":[16711680,4],\"text\":[255,24]}")";
+    EXPECT_NE(first.output.find(member), std::string::npos) << first.output;
+
+    const ProcessResult refused = RunEngineConsole(L"\"--ui settings --toolStyles " +
+                                                   std::wstring(4097, L'x') + L"\"");
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_NE(refused.output.find("工具样式过长"), std::string::npos) << refused.output;
+
+    const ProcessResult second = RunEngineConsole(L"\"--ui state\"");
+    ASSERT_EQ(second.exitCode, 0u) << second.output;
+    EXPECT_NE(second.output.find(member), std::string::npos) << second.output;
+    EXPECT_EQ(ReadStoredSettings().toolStyles, R"({"rect":[16711680,4],"text":[255,24]})");
 }
 
 // Command texts read from standard input, one per line, as many as a command line cannot carry:
