@@ -12,7 +12,6 @@
   const MIN_EXTENT = 4;
   const POINTER_SLACK = 6; // screen px a click may miss a thin shape or a handle by
   const PALETTE = [0xFF4040, 0xFF9F1A, 0xFFDC00, 0x2ECC71, 0x3D8BFF, 0xA259FF, 0x000000, 0xFFFFFF];
-  const ZOOM_STEP = 1.25;
 
   const toolById = (id) => TOOLS.find((t) => t.id === id);
   const widthOf = (shape) => (shape.type === KIND.text || shape.type === KIND.step ? shape.size : shape.stroke);
@@ -162,16 +161,23 @@
 
     // ---- the picture -------------------------------------------------------------------------
 
+    // The picture's size once it is shown; its pixels (null while they load) separately.
     function setPicture(width, height) {
       view.setPicture(width, height);
-      view.setPixels(null);
       view.setCrop(cropOf(shapes));
       redraw();
+      markReady();
     }
 
     function setPixels(picture) {
       view.setPixels(picture);
-      redraw();
+      if (view.width) redraw();
+      markReady();
+    }
+
+    // Whether the editor has its picture and the picture's pixels, for whoever waits on it.
+    function markReady() {
+      page.editorReady = !!view.picture && view.width > 0;
     }
 
     // ---- pointer -----------------------------------------------------------------------------
@@ -325,7 +331,7 @@
       const up = event.deltaY < 0;
       if (event.ctrlKey) {
         event.preventDefault();
-        view.setZoom(view.zoom * (up ? ZOOM_STEP : 1 / ZOOM_STEP), event.clientX, event.clientY);
+        view.stepZoom(up, event.clientX, event.clientY);
         return;
       }
       if (gesture && (gesture.kind === 'draw' || gesture.kind === 'pen')) {
@@ -527,8 +533,8 @@
         else if ((key === 'z' && event.shiftKey) || (key === 'y' && !event.shiftKey)) redo();
         else if (key === '0' || event.code === 'Digit0') view.fit();
         else if (key === '1' || event.code === 'Digit1') view.setZoom(1);
-        else if (key === '=' || key === '+') view.setZoom(view.zoom * ZOOM_STEP);
-        else if (key === '-') view.setZoom(view.zoom / ZOOM_STEP);
+        else if (key === '=' || key === '+') view.stepZoom(true);
+        else if (key === '-') view.stepZoom(false);
         else return false;
         return true;
       }
@@ -595,8 +601,8 @@
     els.undo.addEventListener('click', undo);
     els.redo.addEventListener('click', redo);
     els.clear.addEventListener('click', clearAll);
-    els.zoomIn.addEventListener('click', () => view.setZoom(view.zoom * ZOOM_STEP));
-    els.zoomOut.addEventListener('click', () => view.setZoom(view.zoom / ZOOM_STEP));
+    els.zoomIn.addEventListener('click', () => view.stepZoom(true));
+    els.zoomOut.addEventListener('click', () => view.stepZoom(false));
     els.fit.addEventListener('click', () => view.fit());
     els.actual.addEventListener('click', () => view.setZoom(1));
     if (window.ResizeObserver) new ResizeObserver(() => view.fitting && view.layout()).observe(els.frame);

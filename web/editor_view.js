@@ -11,6 +11,8 @@
 
   const MIN_ZOOM = 0.05;
   const MAX_ZOOM = 16;
+  // The wheel and the buttons step through these, so 50 %, 100 % and 400 % are exact.
+  const ZOOM_LEVELS = [0.05, 0.1, 0.125, 0.25, 1 / 3, 0.5, 2 / 3, 0.75, 1, 1.25, 1.5, 2, 3, 4, 6, 8, 12, 16];
 
   // Every kind is drawn by the shared renderer, as the saved picture shows it.
   function drawShape(ctx, s, number, picture) {
@@ -55,7 +57,9 @@
     function fitZoom() {
       const cw = crop.x2 - crop.x1, ch = crop.y2 - crop.y1;
       if (!cw || !ch) return 1;
-      const room = { w: Math.max(40, frame.clientWidth - 16), h: Math.max(40, frame.clientHeight - 16) };
+      // The frame's whole box: scroll bars of the zoom before go away once the picture fits.
+      const box = frame.getBoundingClientRect();
+      const room = { w: Math.max(40, box.width - 16), h: Math.max(40, box.height - 16) };
       return Math.min(1, room.w / cw, room.h / ch);
     }
 
@@ -96,6 +100,12 @@
       const after = pictureToClient(before.x, before.y);
       frame.scrollLeft += after.x - cx;
       frame.scrollTop += after.y - cy;
+    }
+
+    // One level in or out from the zoom shown (which may lie between levels after a fit).
+    function stepZoom(up, clientX, clientY) {
+      const next = up ? ZOOM_LEVELS.find((z) => z > zoom * 1.001) : [...ZOOM_LEVELS].reverse().find((z) => z < zoom / 1.001);
+      if (next) setZoom(next, clientX, clientY);
     }
 
     function fit() {
@@ -190,7 +200,7 @@
     }
 
     return {
-      setPicture, setPixels, setCrop, setZoom, fit, layout, toPicture, toPictureExact, drawLayer, drawLive,
+      setPicture, setPixels, setCrop, setZoom, stepZoom, fit, layout, toPicture, toPictureExact, drawLayer, drawLive,
       clearLive,
       get picture() { return picture; },
       get zoom() { return zoom; },
