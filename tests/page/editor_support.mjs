@@ -74,9 +74,11 @@ export async function placeText(page, g, at, text) {
 
 // The shapes a save sends, decoded.
 export async function payload(page) {
-  const before = await page.evaluate(() => window.__fake.sent.length);
+  const saves = () => window.__fake.commands.filter((c) => c.tokens[1] === 'save').length;
+  const before = await page.evaluate(saves);
   await page.click('#bSave');
-  await page.waitForFunction((n) => window.__fake.sent.length > n, before);
+  await page.waitForFunction(([count, n]) => new Function('return ' + count)()() > n &&
+    !document.getElementById('bSave').disabled, [saves.toString(), before]);
   const command = await page.evaluate(() => window.__fake.commands.filter((c) => c.tokens[1] === 'save').pop());
   return decodeShapes(command.tokens[command.tokens.indexOf('--shapes') + 1]);
 }
