@@ -257,12 +257,15 @@ test('a recent capture comes back with its annotations by a click or by the keyb
     assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
     const keptSecond = await page.evaluate((id) => window.__fake.kept.find((k) => k.id === id).shapes, second);
     assert.deepEqual(decodeShapes(keptSecond).map((s) => s.type), [0, 1]);
-    // Undo steps belonged to the other picture.
+    // Undo steps belong to their picture: this one's came back with it, the other's stayed.
     await page.click('#bClearAnnot');
     await page.click('#bUndo');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
     await page.click('#bUndo');
     assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
-    await page.click('#bUndo');
+    assert.equal(await page.isDisabled('#bUndo'), true, 'nothing of the other picture to undo');
+    await page.click('#bRedo');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
 
     // The keyboard: the strip's buttons take the focus and Enter picks one.
     await page.focus(`#recentStrip button[data-id="${second}"]`);
@@ -275,5 +278,44 @@ test('a recent capture comes back with its annotations by a click or by the keyb
     assert.deepEqual(decodeShapes(save[save.indexOf('--shapes') + 1]).map((s) => [s.type, s.x1, s.y1]), [[0, 300, 200], [1, 20, 300]]);
     const marked = await page.$$eval('#recentStrip button.on', (bs) => bs.map((b) => Number(b.dataset.id)));
     assert.deepEqual(marked, [second]);
+    // The second picture's history came back too: undo takes its arrow, redo brings it back.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 640 × 400 · 标注 1 个');
+    await page.keyboard.press('Control+Y');
+    assert.equal(await info(page), '图像 640 × 400 · 标注 2 个');
+  });
+});
+
+test('the history is written with the shapes and read back at start; a damaged one loses only the steps', async () => {
+  let kept = null;
+  await withPage({}, async (page) => {
+    await capture(page, 800, 500);
+    await drag(page, [10, 10], [100, 100]);
+    await drag(page, [200, 10], [300, 100]);
+    await page.keyboard.press('Control+Z');
+    await page.waitForFunction(() => {
+      const write = window.__fake.sessionWrites.at(-1);
+      return write && atob(write.shapes).split(';').length === 2 && write.history.includes('"u":[{');
+    });
+    kept = await lastWrite(page);
+    assert.match(kept.history, /^h1:/);
+    assert.deepEqual(decodeShapes(kept.shapes).map((s) => s.x1), [10]);
+  });
+  const preset = (history) => ({ kept: [{ id: 4, width: 800, height: 500, time: 0, shapes: kept.shapes, history }], current: 4 });
+  await withPage({ preset: preset(kept.history) }, async (page) => {
+    await pictureShown(page);
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    await page.keyboard.press('Control+Y'); // the undone rectangle comes back after a restart
+    assert.equal(await info(page), '图像 800 × 500 · 标注 2 个');
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
+  });
+  await withPage({ preset: preset('h1:{"d":[{"op":"add","at":0,"shape":{"type":0,"x1":1,"y1":1,"x2":5,"y2":5}}],"u":[]}') }, async (page) => {
+    await pictureShown(page);
+    // Steps that do not fit the shapes are dropped; the shapes stay.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    assert.equal(await page.isDisabled('#bRedo'), true);
   });
 });
