@@ -10,7 +10,6 @@
 #include "common/host_hooks_win.h"
 #include "engine/json_reply.h"
 #include "engine/native_companion.h"
-#include "engine/preview_size.h"
 #include "engine/region_repeat_win.h"
 #include "engine/session_store.h"
 #include "engine/thread_com_win.h"
@@ -74,25 +73,18 @@ bool CaptureRegion(bool drawPointer, PixelImage& local, ErrorText message, std::
 
 }  // namespace
 
-// The preview of a capture, at most 1400 × 900 so the page never loads a full one, written
-// whole into a file of its own and only then moved over preview.png: a failed write leaves the
-// page's preview as it was. Holds no lock; the capture is not yet the engine's.
+// The preview is the capture itself, pixel for pixel, so the page can show it at any zoom and
+// compute effects from the real pixels. It is written whole into a file of its own and only then
+// moved over preview.png: a failed write leaves the page's preview as it was. Holds no lock; the
+// capture is not yet the engine's.
 bool WritePreview(const PixelImage& capture, std::string& previewFolder) {
-    const PreviewSize size = ComputePreviewSize(capture.width, capture.height);
     previewFolder = PreviewFolder();
     // A name of this process's own: another engine may write its preview into the same folder.
     const std::string written =
         previewFolder + "\\preview-" + std::to_string(GetCurrentProcessId()) + ".tmp";
     const ScopedThreadCom com;
     char message[256] = {};
-    bool encoded = false;
-    if (size.width == capture.width && size.height == capture.height) {
-        encoded = EncodePreviewPng(capture, written.c_str(), {message, sizeof(message)});
-    } else {
-        PixelImage preview;
-        encoded = preview.ScaleFrom(capture, size.width, size.height) &&
-                  EncodePreviewPng(preview, written.c_str(), {message, sizeof(message)});
-    }
+    const bool encoded = EncodePreviewPng(capture, written.c_str(), {message, sizeof(message)});
     const std::wstring wideWritten = ToWide(Utf8ToUtf16(written));
     if (encoded && MoveFileExW(wideWritten.c_str(),
                                ToWide(Utf8ToUtf16(previewFolder + "\\preview.png")).c_str(),

@@ -14,8 +14,8 @@ PixelImage& CurrentImage();
 // The mode that captures the last region again, without the overlay.
 inline constexpr int kRepeatRegionMode = 3;
 
-// Writes the preview of a capture (at most 1400 x 900) into the preview folder, named in
-// previewFolder, whole or not at all: preview.png is replaced only by a complete file. Takes no
+// Writes the preview of a capture (the capture at its full size) into the preview folder, named
+// in previewFolder, whole or not at all: preview.png is replaced only by a complete file. Takes no
 // lock; the capture need not be the engine's yet.
 bool WritePreview(const PixelImage& capture, std::string& previewFolder);
 

@@ -39,6 +39,9 @@ std::u16string StatePayload(EngineState& state) {
     imageMembers.Integer("height", image.height);
     imageMembers.Utf8String("previewDir", previewDir);
     imageMembers.Raw("previewFile", u"\"preview.png\"");
+    // The preview is the picture at its own size; the page checks this rather than assume it.
+    imageMembers.Integer("previewWidth", image.width);
+    imageMembers.Integer("previewHeight", image.height);
 
     // The page bounds what the user draws by what a save draws.
     JsonMembers limitMembers;

@@ -1,5 +1,6 @@
 #pragma once
-// The preview the page shows is at most 1400 × 900 pixels; the full capture stays in memory.
+// The grid of at most 1400 × 900 that the page drew in while its preview was that small: shapes
+// payloads of that first version carry coordinates in this grid, mapped onto the picture from it.
 
 namespace Glimtak {
 

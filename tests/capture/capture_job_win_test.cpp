@@ -268,14 +268,27 @@ TEST_F(CaptureJob, FullScreenCaptureKeepsTheScreenAndWritesThePreview) {
         for (const POINT p : {POINT{0, 0}, POINT{319, 239}, POINT{150, 77}})
             ExpectPattern(image, 100 + p.x - screen.left, 120 + p.y - screen.top, p.x, p.y);
     }
+    // The preview is the capture itself, every pixel, as the page zooms into it and computes
+    // mosaic and blur from it.
     const DecodedImage preview =
         DecodeImageFile(Member(reply.text, "previewDir") + "\\preview.png");
     ASSERT_TRUE(preview.ok);
-    const PreviewSize expected =
-        ComputePreviewSize(screen.right - screen.left, screen.bottom - screen.top);
-    EXPECT_EQ(preview.width, expected.width);
-    EXPECT_EQ(preview.height, expected.height);
-    EXPECT_EQ(preview.At(preview.width / 2, preview.height / 2)[3], 255);
+    EXPECT_EQ(Member(reply.text, "previewWidth"), std::to_string(screen.right - screen.left));
+    EXPECT_EQ(Member(reply.text, "previewHeight"), std::to_string(screen.bottom - screen.top));
+    const std::lock_guard guard(Engine().imageLock);
+    const PixelImage& image = CurrentImage();
+    ASSERT_EQ(preview.width, image.width);
+    ASSERT_EQ(preview.height, image.height);
+    int differing = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* kept = image.PixelAddress(x, y);
+            const std::uint8_t* shown = preview.At(x, y);
+            differing += kept[0] != shown[0] || kept[1] != shown[1] || kept[2] != shown[2] ||
+                         shown[3] != 255;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // Full-screen captures and saves draw on spare buffers instead of fresh ones; "clear" gives

@@ -79,7 +79,7 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            u",\"toolStyles\":" + JsonQuoteUtf8(toolStyles) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
            JsonQuoteUtf8(PreviewFolder()) +
-           u",\"previewFile\":\"preview.png\"},\"limits\":{\"shapes\":4096,\"textUnits\":256},"
+           u",\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0},\"limits\":{\"shapes\":4096,\"textUnits\":256},"
            u"\"hotkeys\":" + HotkeyStatusJson(CurrentHotkeyStatuses()) + u"}";
 }
 
@@ -291,7 +291,8 @@ TEST(RunUiCommand, StateBeforeACaptureReportsNoImage) {
     const Reply reply = RunCommand(u"--ui state");
     EXPECT_EQ(reply.code, 0);
     EXPECT_NE(reply.text.find(u"\"has\":false,\"width\":0,\"height\":0"), std::u16string::npos);
-    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\"}"), std::u16string::npos);
+    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0}"),
+              std::u16string::npos);
 }
 
 }  // namespace
