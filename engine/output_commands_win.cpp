@@ -22,13 +22,14 @@ namespace {
 
 constexpr int kMessageBytes = 512;
 
-// The page draws on the preview, so shapes arrive in the preview's pixel grid. The copy is drawn
-// into a spare full-size buffer when one is kept.
+// Payloads of the first version were drawn on the preview and arrive in its pixel grid; the
+// renderer maps only those. The copy is drawn into a spare full-size buffer when one is kept.
 bool RenderForOutput(const std::string& shapes, PixelImage& rendered, ErrorText message) {
     const PixelImage& current = CurrentImage();
     FullSizeImages().Take(current.width, current.height, rendered);
-    const PreviewSize grid = ComputePreviewSize(current.width, current.height);
-    return RenderAnnotatedCopy(shapes, current, &rendered, message, grid.width, grid.height);
+    const PreviewSize legacyGrid = ComputePreviewSize(current.width, current.height);
+    return RenderAnnotatedCopy(shapes, current, &rendered, message, legacyGrid.width,
+                               legacyGrid.height);
 }
 
 std::string MessageOr(const char* buffer, const char* fallback) {

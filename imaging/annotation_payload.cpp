@@ -127,16 +127,67 @@ bool DecodeBase64(std::u16string_view text, std::string& out) {
     return true;
 }
 
+namespace {
+
+// The optional "key=value" fields of a version-2 record. False when the pen has more points than
+// any payload may carry.
+bool ReadOptionalFields(const std::vector<std::string_view>& fields, AnnotationShape& shape) {
+    for (std::size_t index = 8; index < fields.size(); ++index) {
+        const std::string_view field = fields[index];
+        if (field.size() < 2 || field[1] != '=')
+            continue;
+        const std::string_view value = field.substr(2);
+        switch (field[0]) {
+            case 's':
+                shape.size = ReadSigned(value);
+                break;
+            case 't': {
+                const std::int32_t style = ReadSigned(value);
+                shape.textStyle = (style == kTextOutlined || style == kTextLabel) ? style : kTextPlain;
+                break;
+            }
+            case 'p': {
+                const std::vector<std::string_view> numbers = Split(value, ':');
+                if (numbers.size() / 2 > static_cast<std::size_t>(kMaxPenPoints))
+                    return false;
+                shape.points.clear();
+                shape.points.reserve(numbers.size() / 2);
+                for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+                    shape.points.push_back({ReadSigned(numbers[i]), ReadSigned(numbers[i + 1])});
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes,
-                 const char** problem) {
+                 const char** problem, int* version) {
     shapes.clear();
     if (problem != nullptr)
         *problem = nullptr;
+    if (version != nullptr)
+        *version = kLegacyPayload;
     if (payload.empty())
         return true;
+    bool first = true;
+    bool picturePayload = false;
     for (std::string_view piece : Split(payload, ';')) {
         if (piece.empty())
             continue;
+        if (first) {
+            first = false;
+            if (piece == "v2") {
+                picturePayload = true;
+                if (version != nullptr)
+                    *version = kPicturePayload;
+                continue;
+            }
+        }
         const std::vector<std::string_view> fields = Split(piece, ',');
         if (fields.size() < 7)
             continue;
@@ -152,6 +203,8 @@ bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes,
             shape.text = DecodeShapeText(fields[7]);
         if (shape.text.size() > kMaxTextBytes)
             return Refuse(shapes, problem, kTextTooLong);
+        if (picturePayload && !ReadOptionalFields(fields, shape))
+            return Refuse(shapes, problem, kTooManyShapes);
         if (shapes.size() == static_cast<std::size_t>(kMaxShapes))
             return Refuse(shapes, problem, kTooManyShapes);
         shapes.push_back(std::move(shape));
@@ -159,49 +212,93 @@ bool ParseShapes(std::string_view payload, std::vector<AnnotationShape>& shapes,
     return true;
 }
 
-void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommandList& list) {
+void BuildCommands(const std::vector<AnnotationShape>& shapes, AnnotationCommandList& list,
+                   int version) {
+    const bool picturePayload = version == kPicturePayload;
     list.reserve(list.size() + shapes.size());
+    int steps = 0;
     for (const AnnotationShape& shape : shapes) {
         AnnotationCommand command;
+        command.kind = shape.type;
         command.color = shape.color;
-        if (shape.type == kAnnotationText) {
-            if (shape.text.empty())
-                continue;
-            command.kind = kAnnotationText;
-            command.from = command.to = {shape.x1, shape.y1};
-            command.width = std::max(shape.stroke, 1);
-            command.text = shape.text;
-            list.push_back(std::move(command));
-            continue;
-        }
-        if (shape.type == kAnnotationArrow) {
-            command.kind = kAnnotationArrow;
-            command.from = {shape.x1, shape.y1};
-            command.to = {shape.x2, shape.y2};
-            command.width = std::max(shape.stroke, 1);
-            list.push_back(std::move(command));
-            continue;
-        }
+        command.width = std::max(shape.stroke, 1);
+        command.from = {shape.x1, shape.y1};
+        command.to = {shape.x2, shape.y2};
         command.rect = {std::min(shape.x1, shape.x2), std::min(shape.y1, shape.y2),
                         std::max(shape.x1, shape.x2), std::max(shape.y1, shape.y2)};
-        if (command.rect.right == command.rect.left || command.rect.bottom == command.rect.top)
-            continue;
-        command.kind = shape.type;
+        const bool emptyArea =
+            command.rect.right == command.rect.left || command.rect.bottom == command.rect.top;
         switch (shape.type) {
+            case kAnnotationText:
+                if (shape.text.empty())
+                    continue;
+                command.to = command.from;
+                command.text = shape.text;
+                if (picturePayload) {
+                    command.size = std::clamp(shape.size == 0 ? kDefaultTextSize : shape.size,
+                                              kMinTextSize, kMaxTextSize);
+                    command.textStyle = shape.textStyle;
+                }
+                break;
+            case kAnnotationArrow:
+                break;
             case kAnnotationRectangle:
-                command.width = std::max(shape.stroke, 1);
+            case kAnnotationHighlight:
+                if (emptyArea)
+                    continue;
+                if (shape.type == kAnnotationHighlight)
+                    command.width = 1;
                 break;
             case kAnnotationMosaic:
+                if (emptyArea)
+                    continue;
                 command.width = std::max(shape.stroke, 2);
                 break;
-            case kAnnotationHighlight:
-                command.width = 1;
+            case kAnnotationEllipse:
+            case kAnnotationBlur:
+                if (!picturePayload || emptyArea)
+                    continue;
+                if (shape.type == kAnnotationBlur)
+                    command.width = std::min(command.width, 20);
+                break;
+            case kAnnotationLine:
+                if (!picturePayload)
+                    continue;
+                break;
+            case kAnnotationPen:
+                if (!picturePayload || shape.points.empty())
+                    continue;
+                command.points = shape.points;
+                break;
+            case kAnnotationStep:
+                if (!picturePayload)
+                    continue;
+                command.to = command.from;
+                command.size = std::clamp(shape.size == 0 ? kDefaultStepSize : shape.size,
+                                          kMinStepSize, kMaxStepSize);
+                command.number = ++steps;
                 break;
             default:
                 continue;
         }
         list.push_back(std::move(command));
     }
+}
+
+bool FindCrop(const std::vector<AnnotationShape>& shapes, int width, int height, PixelRect& crop) {
+    for (auto shape = shapes.rbegin(); shape != shapes.rend(); ++shape) {
+        if (shape->type != kAnnotationCrop)
+            continue;
+        const PixelRect clipped = {std::max(std::min(shape->x1, shape->x2), 0),
+                                   std::max(std::min(shape->y1, shape->y2), 0),
+                                   std::min(std::max(shape->x1, shape->x2), width),
+                                   std::min(std::max(shape->y1, shape->y2), height)};
+        if (clipped.left < clipped.right && clipped.top < clipped.bottom) {
+            crop = clipped;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace Glimtak

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace Glimtak {
 namespace {
@@ -18,23 +19,6 @@ std::uint8_t* Row(const BgraPixels& image, int y) {
     return image.bits + static_cast<std::ptrdiff_t>(y) * image.stride;
 }
 
-long long IntegerSquareRoot(long long value) {
-    long long root = 0;
-    long long bit = 1LL << 62;
-    while (bit > value)
-        bit >>= 2;
-    while (bit != 0) {
-        if (value >= root + bit) {
-            value -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
-}
-
 }  // namespace
 
 int ScaleForDpi(int value, int dpi) {
@@ -43,34 +27,6 @@ int ScaleForDpi(int value, int dpi) {
     const long long product = static_cast<long long>(value) * dpi;
     const long long rounded = product >= 0 ? (product + 48) / 96 : (product - 48) / 96;
     return static_cast<int>(rounded);
-}
-
-ArrowHead ComputeArrowHead(PixelPoint from, PixelPoint to, int dpi) {
-    // 64-bit arithmetic: far-apart points would overflow the squared length in 32 bits. Points
-    // beyond any screen are brought into range by halving both offsets, which keeps the direction.
-    long long dx = static_cast<long long>(to.x) - from.x;
-    long long dy = static_cast<long long>(to.y) - from.y;
-    constexpr long long kLimit = 1LL << 30;
-    while (dx >= kLimit || dx <= -kLimit || dy >= kLimit || dy <= -kLimit) {
-        dx /= 2;
-        dy /= 2;
-    }
-    const long long squared = dx * dx + dy * dy;
-    ArrowHead head;
-    if (squared == 0)
-        return head;
-    const long long length = IntegerSquareRoot(squared);
-    const long long arm = std::max(ScaleForDpi(14, dpi), 6);
-    const long long baseX = to.x - dx * arm / length;
-    const long long baseY = to.y - dy * arm / length;
-    const long long offsetX = dy * arm / (2 * length);
-    const long long offsetY = dx * arm / (2 * length);
-    head.present = true;
-    head.first = {static_cast<std::int32_t>(baseX + offsetX),
-                  static_cast<std::int32_t>(baseY - offsetY)};
-    head.second = {static_cast<std::int32_t>(baseX - offsetX),
-                   static_cast<std::int32_t>(baseY + offsetY)};
-    return head;
 }
 
 void ApplyMosaic(BgraPixels image, PixelRect rect, int cell) {
@@ -120,6 +76,115 @@ void ApplyHighlight(BgraPixels image, PixelRect rect, std::uint32_t color) {
             for (int channel = 0; channel < 3; ++channel) {
                 pixel[channel] = static_cast<std::uint8_t>(
                     (pixel[channel] * 191u + overlay[channel] * 64u) / 255u);
+            }
+            pixel[3] = 255;
+        }
+    }
+}
+
+int BlurCellSize(int strength) {
+    return 2 + 2 * std::clamp(strength, kMinBlurStrength, kMaxBlurStrength);
+}
+
+void ApplyBlur(BgraPixels image, PixelRect rect, int strength) {
+    PixelRect area;
+    if (!ClipToImage(image, rect, area))
+        return;
+    const int cell = BlurCellSize(strength);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const int columns = (width + cell - 1) / cell;
+    const int rows = (height + cell - 1) / cell;
+    // Three channels per grid cell, row-major.
+    std::vector<int> grid(static_cast<std::size_t>(columns) * rows * 3);
+    const auto gridAt = [&](std::vector<int>& values, int i, int j) {
+        return &values[(static_cast<std::size_t>(j) * columns + i) * 3];
+    };
+    for (int j = 0; j < rows; ++j) {
+        const int top = area.top + j * cell;
+        const int bottom = std::min(top + cell, area.bottom);
+        for (int i = 0; i < columns; ++i) {
+            const int left = area.left + i * cell;
+            const int right = std::min(left + cell, area.right);
+            int sum[3] = {0, 0, 0};
+            for (int y = top; y < bottom; ++y) {
+                const std::uint8_t* pixel = Row(image, y) + left * 4;
+                for (int x = left; x < right; ++x, pixel += 4) {
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                }
+            }
+            const int count = (right - left) * (bottom - top);
+            int* value = gridAt(grid, i, j);
+            for (int c = 0; c < 3; ++c)
+                value[c] = (sum[c] + count / 2) / count;
+        }
+    }
+    // A 1-2-1 pass on the coarse grid turns the bilinear tent below into a bell, without which
+    // the cells' diamonds stay visible.
+    std::vector<int> smoothed(grid.size());
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const int* left = gridAt(grid, std::max(i - 1, 0), j);
+            const int* centre = gridAt(grid, i, j);
+            const int* right = gridAt(grid, std::min(i + 1, columns - 1), j);
+            int* out = gridAt(smoothed, i, j);
+            for (int c = 0; c < 3; ++c)
+                out[c] = (left[c] + 2 * centre[c] + right[c] + 2) / 4;
+        }
+    }
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const int* up = gridAt(smoothed, i, std::max(j - 1, 0));
+            const int* centre = gridAt(smoothed, i, j);
+            const int* down = gridAt(smoothed, i, std::min(j + 1, rows - 1));
+            int* out = gridAt(grid, i, j);
+            for (int c = 0; c < 3; ++c)
+                out[c] = (up[c] + 2 * centre[c] + down[c] + 2) / 4;
+        }
+    }
+    // Bilinear between cell centres, in half-pixel units so that everything stays integer.
+    const int span = 2 * cell;
+    struct Tap {
+        int first = 0;
+        int second = 0;
+        int fraction = 0;
+    };
+    const auto tapFor = [&](int offset, int cells) {
+        Tap tap;
+        const int u = 2 * offset + 1 - cell;
+        if (u <= 0)
+            return tap;
+        tap.first = u / span;
+        tap.fraction = u % span;
+        tap.second = tap.first + 1;
+        if (tap.second >= cells) {
+            tap.first = tap.second = cells - 1;
+            tap.fraction = 0;
+        }
+        return tap;
+    };
+    std::vector<Tap> columnTaps(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columnTaps[static_cast<std::size_t>(x)] = tapFor(x, columns);
+    const int denominator = span * span;
+    for (int y = 0; y < height; ++y) {
+        const Tap rowTap = tapFor(y, rows);
+        const int fy = rowTap.fraction;
+        std::uint8_t* pixel = Row(image, area.top + y) + area.left * 4;
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            const Tap& columnTap = columnTaps[static_cast<std::size_t>(x)];
+            const int fx = columnTap.fraction;
+            const int* topLeft = gridAt(grid, columnTap.first, rowTap.first);
+            const int* topRight = gridAt(grid, columnTap.second, rowTap.first);
+            const int* bottomLeft = gridAt(grid, columnTap.first, rowTap.second);
+            const int* bottomRight = gridAt(grid, columnTap.second, rowTap.second);
+            for (int c = 0; c < 3; ++c) {
+                const int value = topLeft[c] * (span - fx) * (span - fy) +
+                                  topRight[c] * fx * (span - fy) +
+                                  bottomLeft[c] * (span - fx) * fy + bottomRight[c] * fx * fy;
+                pixel[c] = static_cast<std::uint8_t>((value + denominator / 2) / denominator);
             }
             pixel[3] = 255;
         }

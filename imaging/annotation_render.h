@@ -1,6 +1,6 @@
 #pragma once
-// Burning annotations into a copy of a capture: GDI for outlines, arrows and text; direct pixel
-// work for mosaic and highlight. The result is opaque.
+// Burning annotations into a copy of a capture: outlines filled by the coverage rasterizer, text
+// outlines taken from GDI, direct pixel work for mosaic, highlight and blur. The result is opaque.
 
 #include <string_view>
 
@@ -16,11 +16,12 @@ namespace Glimtak {
 bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& source, PixelImage* out,
                        int dpi);
 
-// Decodes the inner payload and renders it over source. Shapes come in the grid of a
-// gridWidth × gridHeight preview of source (0 or source's own size: its own pixels) and are
-// mapped onto source. A payload beyond the limits is refused with kTooManyShapes or
+// Decodes the inner payload and renders it over source. A first-version payload was drawn on a
+// legacyGridWidth × legacyGridHeight preview of source (0 or source's own size: its own pixels)
+// and is mapped onto source; later versions are in source's pixels, and their crop makes out the
+// cropped part only. A payload beyond the limits is refused with kTooManyShapes or
 // kTextTooLong; any other failure reads "标注渲染失败".
 bool RenderAnnotatedCopy(std::string_view payload, const PixelImage& source, PixelImage* out,
-                         ErrorText error, int gridWidth = 0, int gridHeight = 0);
+                         ErrorText error, int legacyGridWidth = 0, int legacyGridHeight = 0);
 
 }  // namespace Glimtak

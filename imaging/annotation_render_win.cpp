@@ -6,8 +6,11 @@
 
 #include "common/utf_text.h"
 #include "common/wide_text_win.h"
-#include "imaging/annotation_pixels.h"
 #include "common/scoped_win.h"
+#include "imaging/annotation_pixels.h"
+#include "imaging/annotation_text_win.h"
+#include "imaging/coverage_raster.h"
+#include "imaging/shape_outline.h"
 
 namespace Glimtak {
 namespace {
@@ -20,31 +23,16 @@ BgraPixels PixelsOf(const PixelImage& image) {
     return {image.bits, image.width, image.height, image.stride};
 }
 
-void DrawOutlineCommand(HDC dc, const AnnotationCommand& command, int dpi) {
-    const int penWidth = std::max(ScaleForDpi(std::max(command.width, 1), dpi), 1);
-    const ScopedPen pen(CreatePen(PS_SOLID, penWidth, ToColorRef(command.color)));
-    {
-        const ScopedSelection penSelection(dc, pen.Get());
-        const ScopedSelection brushSelection(dc, GetStockObject(NULL_BRUSH));
-        if (command.kind == kAnnotationRectangle) {
-            Rectangle(dc, command.rect.left, command.rect.top, command.rect.right,
-                      command.rect.bottom);
-        } else if (command.from.x != command.to.x || command.from.y != command.to.y) {
-            // A zero-length arrow leaves the image alone; some GDIs would stamp a dot for it.
-            MoveToEx(dc, command.from.x, command.from.y, nullptr);
-            LineTo(dc, command.to.x, command.to.y);
-            const ArrowHead head = ComputeArrowHead(command.from, command.to, dpi);
-            if (head.present) {
-                MoveToEx(dc, head.first.x, head.first.y, nullptr);
-                LineTo(dc, command.to.x, command.to.y);
-                MoveToEx(dc, head.second.x, head.second.y, nullptr);
-                LineTo(dc, command.to.x, command.to.y);
-            }
-        }
-    }
-    GdiFlush();
+// Outlines are filled by the coverage rasterizer at the picture's own resolution; lengths of the
+// first payload version scale with the preview's grid.
+void DrawVectorCommand(BgraPixels image, const AnnotationCommand& command, int dpi) {
+    Outline outline;
+    const double scale = (dpi == 0 ? 96 : dpi) / 96.0;
+    if (OutlineForCommand(command, scale, outline))
+        FillOutline(image, outline, command.color);
 }
 
+// The first payload version's text: 20 px at its top-left point, scaled with the grid.
 void DrawTextCommand(HDC dc, const AnnotationCommand& command, int dpi) {
     const int height = std::max(ScaleForDpi(20, dpi), 10);
     const ScopedFont font(CreateFontW(-height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
@@ -72,49 +60,77 @@ bool RenderAnnotations(const AnnotationCommandList& list, const PixelImage& sour
             return false;
     }
     std::memcpy(out->bits, source.bits, static_cast<std::size_t>(source.stride) * source.height);
+    const BgraPixels pixels = PixelsOf(*out);
     for (const AnnotationCommand& command : list) {
         switch (command.kind) {
             case kAnnotationRectangle:
             case kAnnotationArrow:
-                DrawOutlineCommand(out->dc, command, dpi);
+            case kAnnotationEllipse:
+            case kAnnotationLine:
+            case kAnnotationPen:
+                DrawVectorCommand(pixels, command, dpi);
                 break;
             case kAnnotationText:
-                DrawTextCommand(out->dc, command, dpi);
+                if (command.size == 0) {
+                    DrawTextCommand(out->dc, command, dpi);
+                } else {
+                    DrawAnnotationText(pixels, command);
+                }
+                break;
+            case kAnnotationStep:
+                DrawStepMarker(pixels, command);
+                break;
+            case kAnnotationBlur:
+                ApplyBlur(pixels, command.rect, command.width);
                 break;
             case kAnnotationMosaic: {
                 const int cell =
                     (dpi == 96 || dpi == 0) ? command.width : ScaleForDpi(command.width, dpi);
-                GdiFlush();
-                ApplyMosaic(PixelsOf(*out), command.rect, cell);
+                ApplyMosaic(pixels, command.rect, cell);
                 break;
             }
             case kAnnotationHighlight:
-                GdiFlush();
-                ApplyHighlight(PixelsOf(*out), command.rect, command.color);
+                ApplyHighlight(pixels, command.rect, command.color);
                 break;
             default:
                 break;
         }
     }
-    // GDI leaves the alpha bytes of what it drew undefined.
+    // GDI leaves the alpha bytes of the text it drew undefined.
     out->MakeOpaque();
     return true;
 }
 
 bool RenderAnnotatedCopy(std::string_view payload, const PixelImage& source, PixelImage* out,
-                         ErrorText error, int gridWidth, int gridHeight) {
+                         ErrorText error, int legacyGridWidth, int legacyGridHeight) {
     std::vector<AnnotationShape> shapes;
     const char* problem = nullptr;
-    if (!ParseShapes(payload, shapes, &problem)) {
+    int version = kLegacyPayload;
+    if (!ParseShapes(payload, shapes, &problem, &version)) {
         ReportError(error, problem);
         return false;
     }
     AnnotationCommandList list;
-    BuildCommands(shapes, list);
-    const int dpi = MapCommandsToImage(list, gridWidth, gridHeight, source.width, source.height);
+    BuildCommands(shapes, list, version);
+    // Only the first version was drawn on the preview's grid; later ones are in picture pixels.
+    const int dpi = version == kLegacyPayload ? MapCommandsToImage(list, legacyGridWidth, legacyGridHeight,
+                                                                   source.width, source.height)
+                                              : 96;
     if (!RenderAnnotations(list, source, out, dpi)) {
         ReportError(error, "标注渲染失败");
         return false;
+    }
+    PixelRect crop;
+    if (version == kPicturePayload && FindCrop(shapes, source.width, source.height, crop) &&
+        (crop.left != 0 || crop.top != 0 || crop.right != source.width ||
+         crop.bottom != source.height)) {
+        PixelImage cropped;
+        if (!cropped.CropFrom(*out, crop.left, crop.top, crop.right - crop.left,
+                              crop.bottom - crop.top)) {
+            ReportError(error, "标注渲染失败");
+            return false;
+        }
+        *out = std::move(cropped);
     }
     ReportSuccess(error);
     return true;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Glimtak {
@@ -37,32 +40,6 @@ TEST(AnnotationPixels, ScaleForDpiRoundsToNearest) {
                  {3, 32, 1},   {-3, 48, -2}, {14, 192, 28}, {5, 115, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(ScaleForDpi(c.value, c.dpi), c.expected) << c.value << "@" << c.dpi;
-}
-
-TEST(AnnotationPixels, ArrowHeadGeometry) {
-    ArrowHead head = ComputeArrowHead({100, 100}, {200, 100}, 96);
-    ASSERT_TRUE(head.present);
-    EXPECT_EQ(head.first.x, 186);
-    EXPECT_EQ(head.first.y, 93);
-    EXPECT_EQ(head.second.x, 186);
-    EXPECT_EQ(head.second.y, 107);
-
-    EXPECT_FALSE(ComputeArrowHead({5, 5}, {5, 5}, 96).present);
-
-    // Diagonal: len = isqrt(30² + 40²) = 50; base = (70 - 420 / 50, 80 - 560 / 50) = (62, 69);
-    // offsets (560 / 100, 420 / 100) = (5, 4), truncated.
-    head = ComputeArrowHead({40, 40}, {70, 80}, 96);
-    EXPECT_EQ(head.first.x, 67);
-    EXPECT_EQ(head.first.y, 65);
-    EXPECT_EQ(head.second.x, 57);
-    EXPECT_EQ(head.second.y, 73);
-
-    // The head never shrinks below 6 pixels, and far-apart points do not overflow.
-    head = ComputeArrowHead({0, 0}, {0, 100}, 24);
-    EXPECT_EQ(head.first.y, 94);
-    head = ComputeArrowHead({-2000000000, -2000000000}, {2000000000, 2000000000}, 96);
-    EXPECT_TRUE(head.present);
-    EXPECT_EQ(head.first.x, head.second.y);
 }
 
 TEST(AnnotationPixels, MosaicCellsAreCutAtTheAreaEdges) {
@@ -112,6 +89,81 @@ TEST(AnnotationPixels, HighlightBlendsAndClips) {
     ApplyHighlight(untouched.View(), {8, 0, 20, 8}, 0xFFFFFF);
     ApplyMosaic(untouched.View(), {-10, -10, 0, 0}, 4);
     EXPECT_EQ(untouched.bytes, original.bytes);
+}
+
+TEST(AnnotationPixels, BlurCellGrowsWithStrength) {
+    const struct {
+        int strength, cell;
+    } cases[] = {{-5, 4}, {0, 4}, {1, 4}, {2, 6}, {10, 22}, {20, 42}, {99, 42}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BlurCellSize(c.strength), c.cell) << c.strength;
+}
+
+// Worked by hand from the steps in the header: the bytes the page's port must give too.
+TEST(AnnotationPixels, BlurStepsGiveTheseExactBytes) {
+    TestImage image(10, 2);
+    for (int x = 0; x < 10; ++x) {
+        const auto value = static_cast<std::uint8_t>(x < 6 ? 0 : 200);
+        image.Set(x, 0, value, value, value, 0);
+        image.Set(x, 1, 9, 9, 9, 0);
+    }
+    // Area x 1..9 of row 0, cell 4: cells [0,0,0,0] and [0,200,200,200] average 0 and 150;
+    // the 1-2-1 pass gives 38 and 113, the bilinear taps then run between them.
+    ApplyBlur(image.View(), {1, 0, 9, 1}, 1);
+    const std::uint8_t expected[10] = {0, 38, 38, 47, 66, 85, 104, 113, 113, 200};
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(image.At(x, 0)[0], expected[x]) << x;
+        EXPECT_EQ(image.At(x, 0)[2], expected[x]) << x;
+        EXPECT_EQ(image.At(x, 0)[3], (x >= 1 && x < 9) ? 255 : 0) << x;
+        EXPECT_EQ(image.At(x, 1)[0], 9) << "row 1 lies outside the area";
+    }
+}
+
+TEST(AnnotationPixels, BlurKeepsFlatAreasAndClipsToTheImage) {
+    TestImage image(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            image.Set(x, y, 10, 120, 250, 0);
+    image.Set(29, 19, 1, 2, 3, 4);
+    TestImage original = image;
+    ApplyBlur(image.View(), {-50, -50, 29, 19}, 20);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            if (x == 29 || y == 19) {
+                ASSERT_EQ(0, memcmp(image.At(x, y), original.At(x, y), 4)) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(image.At(x, y)[0], 10);
+            ASSERT_EQ(image.At(x, y)[1], 120);
+            ASSERT_EQ(image.At(x, y)[2], 250);
+            ASSERT_EQ(image.At(x, y)[3], 255);
+        }
+    }
+    TestImage untouched = original;
+    ApplyBlur(untouched.View(), {30, 0, 60, 20}, 5);
+    ApplyBlur(untouched.View(), {5, 5, 5, 15}, 5);
+    EXPECT_EQ(untouched.bytes, original.bytes);
+}
+
+// Stripes one pixel apart are detail no blur strength may keep: after the blur neighbouring
+// pixels differ by a few levels at most, where they differed by 255.
+TEST(AnnotationPixels, BlurLeavesNoFineDetail) {
+    for (int strength : {1, 7, 20}) {
+        TestImage image(128, 96);
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const auto value = static_cast<std::uint8_t>(((x / 2 + y / 3) % 2) * 255);
+                image.Set(x, y, value, value, value, 255);
+            }
+        }
+        ApplyBlur(image.View(), {0, 0, 128, 96}, strength);
+        int largestStep = 0;
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 1; x < 128; ++x)
+                largestStep = std::max(largestStep, std::abs(image.At(x, y)[1] - image.At(x - 1, y)[1]));
+        }
+        EXPECT_LE(largestStep, 8) << "strength " << strength;
+    }
 }
 
 }  // namespace

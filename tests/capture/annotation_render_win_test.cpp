@@ -95,14 +95,20 @@ TEST_F(AnnotationRender, RectangleOutlineWithSwappedCornersToo) {
     EXPECT_EQ(At(flat, 50, 1), kWhite);
 }
 
-TEST_F(AnnotationRender, ArrowShaftAndHead) {
+// The head is a filled triangle 16 px a side (4 × the width) with a 0.4 rad half-angle: its base
+// lies 14.74 px back from the tip and reaches 6.23 px either side of the shaft.
+TEST_F(AnnotationRender, ArrowShaftAndFilledHead) {
     const PixelImage out = Render("1,100,100,200,100,255,4,");
     const COLORREF blue = RGB(0, 0, 255);
     EXPECT_EQ(At(out, 150, 100), blue);
-    EXPECT_EQ(At(out, 186, 93), blue);
-    EXPECT_EQ(At(out, 186, 107), blue);
-    EXPECT_EQ(At(out, 193, 96), blue);  // on the upper arm
+    EXPECT_EQ(At(out, 150, 98), blue);
+    EXPECT_EQ(At(out, 150, 97), kWhite);
+    EXPECT_EQ(At(out, 188, 97), blue);  // between where an open head's arm and shaft would run
+    EXPECT_EQ(At(out, 188, 103), blue);
+    EXPECT_EQ(At(out, 186, 95), blue);
+    EXPECT_EQ(At(out, 190, 94), kWhite);
     EXPECT_EQ(At(out, 186, 86), kWhite);
+    EXPECT_EQ(At(out, 201, 100), kWhite);
     const PixelImage dot = Render("1,5,5,5,5,255,4,");
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)

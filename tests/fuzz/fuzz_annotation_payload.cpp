@@ -1,10 +1,12 @@
 // Two properties of the shapes payload:
 // 1. Arbitrary bytes through the payload layers and the pixel work on a small image: the outer
-//    Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic and highlight.
+//    Base64 (bytes taken as UTF-16 units), the records, the commands, mosaic, highlight, blur and
+//    the outlines of the vector kinds filled by the coverage rasterizer.
 // 2. Every list of shapes the page can produce, built from the same bytes and encoded as the page
-//    encodes it (records of decimal fields, the text as Base64 of its UTF-8, the whole in Base64),
-//    becomes one drawing command per shape with the same kind, points, colour, stroke and the
-//    whole text: none dropped, no text cut, up to the shape and text limits.
+//    encodes it (records of decimal fields, the text as Base64 of its UTF-8, the whole in Base64;
+//    in either version, the later one with sizes, text styles and pen points), becomes one
+//    drawing command per shape (crops excepted) with the same kind, points, colour, stroke, size
+//    and the whole text: none dropped, no text or stroke cut, up to the limits.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +20,8 @@
 #include "common/utf_text.h"
 #include "imaging/annotation_payload.h"
 #include "imaging/annotation_pixels.h"
+#include "imaging/coverage_raster.h"
+#include "imaging/shape_outline.h"
 #include "tests/support/base64_text.h"
 
 namespace {
@@ -79,18 +83,27 @@ void CheckArbitraryBytes(const std::uint8_t* data, std::size_t size) {
 
     for (const std::string* payload : {&raw, static_cast<const std::string*>(&decoded)}) {
         std::vector<Glimtak::AnnotationShape> shapes;
-        Glimtak::ParseShapes(*payload, shapes);
+        int version = 0;
+        Glimtak::ParseShapes(*payload, shapes, nullptr, &version);
         Glimtak::AnnotationCommandList list;
-        Glimtak::BuildCommands(shapes, list);
+        Glimtak::BuildCommands(shapes, list, version);
         std::vector<std::uint8_t> pixels(37 * 23 * 4, 0x80);
         const Glimtak::BgraPixels image{pixels.data(), 37, 23, 37 * 4};
+        Glimtak::PixelRect crop;
+        if (Glimtak::FindCrop(shapes, 37, 23, crop) &&
+            (crop.left < 0 || crop.top < 0 || crop.right > 37 || crop.bottom > 23 ||
+             crop.left >= crop.right || crop.top >= crop.bottom))
+            Fail("a crop outside the picture or empty");
         for (const Glimtak::AnnotationCommand& command : list) {
             if (command.kind == Glimtak::kAnnotationMosaic)
                 Glimtak::ApplyMosaic(image, command.rect, command.width);
+            if (command.kind == Glimtak::kAnnotationBlur)
+                Glimtak::ApplyBlur(image, command.rect, command.width);
             if (command.kind == Glimtak::kAnnotationHighlight)
                 Glimtak::ApplyHighlight(image, command.rect, command.color);
-            if (command.kind == Glimtak::kAnnotationArrow)
-                Glimtak::ComputeArrowHead(command.from, command.to, 96);
+            Glimtak::Outline outline;
+            if (Glimtak::OutlineForCommand(command, 1.0, outline))
+                Glimtak::FillOutline(image, outline, command.color);
         }
     }
 }
@@ -102,12 +115,12 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
     const int count = pick == 255   ? Glimtak::kMaxShapes + 1
                       : pick >= 250 ? Glimtak::kMaxShapes
                                     : static_cast<int>(choices.Below(64));
+    const bool picturePayload = choices.Byte() % 2 == 1;
     std::vector<Glimtak::AnnotationShape> sent;
-    std::vector<std::string> texts;
-    std::string records;
+    std::string records = picturePayload ? "v2" : "";
     for (int i = 0; i < count; ++i) {
         Glimtak::AnnotationShape shape;
-        shape.type = choices.Between(0, 4);
+        shape.type = choices.Between(0, picturePayload ? 10 : 4);
         // Preview coordinates, dragged past the edges too; areas are never empty, as the page
         // keeps no empty rectangle, mosaic or highlight.
         shape.x1 = choices.Between(-200, 1600);
@@ -116,19 +129,43 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
         shape.y2 = shape.y1 + choices.Between(1, 1100) * (choices.Byte() % 2 ? 1 : -1);
         shape.color = choices.Below(1u << 24);
         shape.stroke = choices.Between(1, 40);
+        if (shape.type == Glimtak::kAnnotationBlur)
+            shape.stroke = choices.Between(1, 20);
         std::string textField;
+        std::string extraFields;
         if (shape.type == Glimtak::kAnnotationText) {
             shape.x2 = shape.x1;
             shape.y2 = shape.y1;
             shape.text = Glimtak::Utf16ToUtf8(PageText(choices));
             textField = Base64(shape.text);
+            if (picturePayload) {
+                shape.size = choices.Between(Glimtak::kMinTextSize, Glimtak::kMaxTextSize);
+                shape.textStyle = choices.Between(0, 2);
+                extraFields = ",s=" + std::to_string(shape.size) +
+                              ",t=" + std::to_string(shape.textStyle);
+            }
         }
-        if (i > 0)
+        if (shape.type == Glimtak::kAnnotationStep) {
+            shape.size = choices.Between(Glimtak::kMinStepSize, Glimtak::kMaxStepSize);
+            extraFields = ",s=" + std::to_string(shape.size);
+        }
+        if (shape.type == Glimtak::kAnnotationPen) {
+            const unsigned pickPoints = choices.Byte();
+            const int points = pickPoints == 255 ? Glimtak::kMaxPenPoints
+                                                 : 1 + static_cast<int>(choices.Below(40));
+            extraFields = ",p=";
+            for (int point = 0; point < points; ++point) {
+                shape.points.push_back({choices.Between(-200, 4000), choices.Between(-200, 2200)});
+                extraFields += (point ? ":" : "") + std::to_string(shape.points.back().x) + ":" +
+                               std::to_string(shape.points.back().y);
+            }
+        }
+        if (!records.empty())
             records += ';';
         records += std::to_string(shape.type) + ',' + std::to_string(shape.x1) + ',' +
                    std::to_string(shape.y1) + ',' + std::to_string(shape.x2) + ',' +
                    std::to_string(shape.y2) + ',' + std::to_string(shape.color) + ',' +
-                   std::to_string(shape.stroke) + ',' + textField;
+                   std::to_string(shape.stroke) + ',' + textField + extraFields;
         sent.push_back(std::move(shape));
     }
     const std::string outer = Base64(records);
@@ -139,7 +176,8 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
 
     std::vector<Glimtak::AnnotationShape> shapes;
     const char* problem = nullptr;
-    const bool parsed = Glimtak::ParseShapes(payload, shapes, &problem);
+    int version = 0;
+    const bool parsed = Glimtak::ParseShapes(payload, shapes, &problem, &version);
     if (count > Glimtak::kMaxShapes) {
         if (parsed || problem == nullptr || std::string(problem) != Glimtak::kTooManyShapes ||
             !shapes.empty())
@@ -148,13 +186,20 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
     }
     if (!parsed)
         Fail("a payload the page can send was refused");
+    if (version != (picturePayload ? Glimtak::kPicturePayload : Glimtak::kLegacyPayload))
+        Fail("the version was misread");
     Glimtak::AnnotationCommandList list;
-    Glimtak::BuildCommands(shapes, list);
-    if (shapes.size() != sent.size() || list.size() != sent.size())
+    Glimtak::BuildCommands(shapes, list, version);
+    if (shapes.size() != sent.size())
         Fail("a shape was dropped");
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const Glimtak::AnnotationShape& shape = sent[i];
-        const Glimtak::AnnotationCommand& command = list[i];
+    std::size_t next = 0;
+    int steps = 0;
+    for (const Glimtak::AnnotationShape& shape : sent) {
+        if (shape.type == Glimtak::kAnnotationCrop)
+            continue;
+        if (next == list.size())
+            Fail("a shape was dropped");
+        const Glimtak::AnnotationCommand& command = list[next++];
         if (command.kind != shape.type || command.color != shape.color)
             Fail("kind or colour changed");
         switch (shape.type) {
@@ -163,12 +208,29 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
                     Fail("a text was cut or changed");
                 if (command.from.x != shape.x1 || command.from.y != shape.y1)
                     Fail("text moved");
+                if (command.size != shape.size || command.textStyle != shape.textStyle)
+                    Fail("text size or style changed");
                 break;
+            case Glimtak::kAnnotationStep:
+                if (command.from.x != shape.x1 || command.from.y != shape.y1 ||
+                    command.size != shape.size || command.number != ++steps)
+                    Fail("step moved, resized or misnumbered");
+                break;
+            case Glimtak::kAnnotationPen:
+                if (command.points.size() != shape.points.size() ||
+                    !std::equal(command.points.begin(), command.points.end(), shape.points.begin(),
+                                [](Glimtak::PixelPoint a, Glimtak::PixelPoint b) {
+                                    return a.x == b.x && a.y == b.y;
+                                }) ||
+                    command.width != shape.stroke)
+                    Fail("pen points or width changed");
+                break;
+            case Glimtak::kAnnotationLine:
             case Glimtak::kAnnotationArrow:
                 if (command.from.x != shape.x1 || command.from.y != shape.y1 ||
                     command.to.x != shape.x2 || command.to.y != shape.y2 ||
                     command.width != shape.stroke)
-                    Fail("arrow changed");
+                    Fail("arrow or line changed");
                 break;
             default:
                 if (command.rect.left != std::min(shape.x1, shape.x2) ||
@@ -176,9 +238,16 @@ void CheckPageShapes(const std::uint8_t* data, std::size_t size) {
                     command.rect.top != std::min(shape.y1, shape.y2) ||
                     command.rect.bottom != std::max(shape.y1, shape.y2))
                     Fail("area changed");
+                if (command.width != (shape.type == Glimtak::kAnnotationHighlight ? 1
+                                      : shape.type == Glimtak::kAnnotationMosaic
+                                          ? std::max(shape.stroke, 2)
+                                          : shape.stroke))
+                    Fail("stroke changed");
                 break;
         }
     }
+    if (next != list.size())
+        Fail("a command without a shape");
 }
 
 }  // namespace
