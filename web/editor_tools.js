@@ -552,7 +552,8 @@
         nudge(ARROWS[key][0] * by, ARROWS[key][1] * by);
         return true;
       }
-      if (key === ' ' && !(document.activeElement && document.activeElement.tagName === 'BUTTON')) {
+      // Space pans, unless a control reached with the keyboard has it (a button, a check box).
+      if (key === ' ' && (!document.activeElement || document.activeElement === document.body)) {
         spaceDown = true;
         els.frame.classList.add('panning');
         return true;

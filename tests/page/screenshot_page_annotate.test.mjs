@@ -252,10 +252,16 @@ test('every tool has a key shown in its title; fields keep typed keys, used list
     assert.deepEqual(await toolOn(page), ['6']);
     assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'nothing keeps the focus');
 
-    // A list reached with the keyboard keeps its keys.
+    // A list reached with the keyboard keeps its keys; a check box keeps Space and lets the
+    // tool keys through.
     await page.focus('#delay');
     await page.keyboard.press('ArrowDown');
     assert.deepEqual(await toolOn(page), ['6']);
+    await page.focus('#cursor');
+    await page.keyboard.press('2');
+    assert.deepEqual(await toolOn(page), ['1']);
+    await page.keyboard.press(' ');
+    assert.equal(await page.isChecked('#cursor'), false);
   });
 });
 
@@ -363,11 +369,15 @@ test('at the smallest window every control can be reached and used', async () =>
     assert.ok(ids.length > 40, `${ids.length} controls`);
     for (const selector of ids) {
       const reachable = await page.evaluate((sel) => {
+        // Scrolled only the way a user can: the page's own scroll bar.
         const element = document.querySelector(sel);
-        element.scrollIntoView({ block: 'center', inline: 'center' });
+        const main = document.querySelector('main');
+        const view = main.getBoundingClientRect();
+        main.scrollTop += element.getBoundingClientRect().top - view.top - view.height / 2;
         const box = element.getBoundingClientRect();
         const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
         return box.width > 0 && box.height > 0 && box.left >= 0 && box.right <= innerWidth + 1 &&
+          box.top >= view.top && box.bottom <= view.bottom &&
           (hit === element || element.contains(hit) || (hit && hit.closest('label') === element.closest('label')));
       }, selector);
       assert.ok(reachable, selector);

@@ -399,5 +399,9 @@ test('a long pen stroke is smoothed and thinned to 2048 points, keeping both end
     // Smoothed: the 3 px zig-zag of the hand is mostly taken out.
     const jumps = pen.points.slice(1).filter((p, i) => Math.abs(p.y - pen.points[i].y) >= 3).length;
     assert.ok(jumps < pen.points.length / 10, `${jumps} jumps of 3 px`);
+    // The history keeps the stroke as saved, so it still fits the shapes read back later.
+    const history = await page.evaluate(() => window.__fake.kept[0].history);
+    const step = JSON.parse(history.slice(3)).d[0];
+    assert.deepEqual(step.shape.points, pen.points);
   });
 });
