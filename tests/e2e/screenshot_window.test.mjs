@@ -87,7 +87,8 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await capture(page);
       assert.equal(await info(page), `图像 ${screen.width} × ${screen.height} · 标注 0 个`);
       const g = await canvasGeometry(page);
-      assert.ok(g.gridW <= 1400 && g.gridH <= 900, `${g.gridW} x ${g.gridH}`);
+      // The editor draws in the picture's own pixels.
+      assert.deepEqual([g.gridW, g.gridH], [screen.width, screen.height]);
       const file = await save(page, { format: 0, template: 'plain', dir: dosPath(out) });
       baseline = decodeImage(file);
       assert.deepEqual([baseline.width, baseline.height], [screen.width, screen.height]);
@@ -133,7 +134,8 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
         assert.ok(near(pixel(image, (a0[0] + a1[0]) >> 1, a0[1]), RED, tolerance), 'arrow shaft');
         const [tx, ty] = full(textAt);
         let reddish = 0;
-        for (let y = ty; y < ty + 40; y++) {
+        // The text sits on its baseline at the click.
+        for (let y = ty - 30; y < ty + 10; y++) {
           for (let x = tx; x < tx + 160; x++) {
             const [r, gg, b] = pixel(image, x, y);
             if (r > 180 && gg < 150 && b < 150) reddish++;
