@@ -94,25 +94,18 @@
       apply({ op: 'remove', at, shape: shapes[at] });
     }
 
-    function undo() {
+    // A change undone or redone keeps its shape selected, so the user sees what came back;
+    // anything else leaves nothing selected.
+    function step(move, pending) {
       cancelGesture();
-      const next = hist.undo(history, shapes);
-      if (next) {
-        shapes = next;
-        selected = -1;
-        changed();
-      }
+      const next = move(history, shapes);
+      if (!next) return;
+      shapes = next;
+      selected = pending && pending.op === 'change' ? pending.at : -1;
+      changed();
     }
-
-    function redo() {
-      cancelGesture();
-      const next = hist.redo(history, shapes);
-      if (next) {
-        shapes = next;
-        selected = -1;
-        changed();
-      }
-    }
+    const undo = () => step(hist.undo, history.done[history.done.length - 1]);
+    const redo = () => step(hist.redo, history.undone[history.undone.length - 1]);
 
     function clearAll() {
       cancelGesture();

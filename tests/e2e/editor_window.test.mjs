@@ -248,6 +248,7 @@ test('every kind edited in Glimtak\'s window and saved as shown', { timeout: 900
       const again = await save(page, out);
       assert.ok(again.rgb.equals(baseline.rgb), 'the same screen captured again');
       await page.keyboard.press('Control+1');
+      await page.keyboard.press('e');
       assert.equal(await page.textContent('#widthValue'), '线宽 4', 'the ellipse kept its own width');
       await page.keyboard.press('r');
       assert.equal(await page.textContent('#widthValue'), '线宽 7');

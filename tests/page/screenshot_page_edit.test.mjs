@@ -104,6 +104,11 @@ test('every kind is selected, moved, resized, restyled, nudged and deleted, each
       shape = { ...shape, color: BLUE };
       assert.deepEqual(await now(), [shape], `${kind.name} recoloured`);
       states.push([shape]);
+      // Undoing and redoing a change keeps the shape selected: the style bar still acts on it.
+      await page.keyboard.press('Control+Z');
+      assert.deepEqual((await now()).map((s) => s.color), [states.at(-2)[0].color], `${kind.name} colour undone`);
+      await page.keyboard.press('Control+Y');
+      assert.deepEqual(await now(), [shape], `${kind.name} colour redone`);
       await page.click('#widthSeg button[data-w="2"]');
       const widthKey = kind.sized ? 'size' : 'stroke';
       if (kind.pen) {
