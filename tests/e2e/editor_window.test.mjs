@@ -28,6 +28,15 @@ async function open() {
   return session;
 }
 
+// The tools' own styles from an earlier run are forgotten, and the page starts again without them.
+async function forgetStyles(page) {
+  const reply = await page.evaluate(() => window.toolHost.run('--ui settings --toolStyles ""'));
+  assert.equal(JSON.parse(reply.out).ok, true, reply.out);
+  await page.reload();
+  await watchRuns(page);
+  await waitForStatus(page, '就绪', 60000);
+}
+
 async function capture(page) {
   await setControl(page, 'delay', '0');
   await setControl(page, 'cursor', false);
@@ -130,6 +139,7 @@ test('every kind edited in Glimtak\'s window and saved as shown', { timeout: 900
   let session = await open();
   try {
     let { page } = session;
+    await forgetStyles(page);
     await capture(page);
     const baseline = await save(page, out);
     assert.deepEqual([baseline.width, baseline.height], [screen.width, screen.height]);
@@ -221,11 +231,12 @@ test('every kind edited in Glimtak\'s window and saved as shown', { timeout: 900
         assert.equal(await page.textContent('#zoomText'), label);
         g = await canvasGeometry(page);
         await drag(page, g, [900, 700], [960, 740]);
+        const drawn = await page.textContent('#infoText');
         const image = await save(page, out);
         // The top edge, 4 pixels wide, centred on row 700.
         const rows = [];
         for (let y = 690; y <= 710; y++) if (pixel(image, 930, y).join() === RED.join()) rows.push(y);
-        assert.equal(rows.length, 4, `${label}: rows ${rows}`);
+        assert.equal(rows.length, 4, `${label}: rows ${rows} (${drawn})`);
         assert.ok(Math.abs(rows[0] - 698) <= slack, `${label}: rows ${rows}`);
         const cols = [];
         for (let x = 890; x <= 910; x++) if (pixel(image, x, 720).join() === RED.join()) cols.push(x);
