@@ -3,12 +3,29 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/utf_text.h"
 #include "engine/json_reply.h"
 
 namespace Glimtak {
 namespace {
 
 constexpr std::string_view kHeader = "glimtak-session 1";
+constexpr std::string_view kHistoryHeader = "glimtak-history 1";
+
+// The shapes a history was written with: their length and FNV-1a 64 hash.
+std::string ShapesStamp(std::string_view shapes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : shapes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char hex[17] = {};
+    for (int i = 15; i >= 0; --i) {
+        hex[i] = "0123456789abcdef"[hash & 15];
+        hash >>= 4;
+    }
+    return std::to_string(shapes.size()) + " " + hex;
+}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -139,6 +156,10 @@ std::string ShapesFileName(std::uint32_t id) {
     return std::to_string(id) + ".shapes";
 }
 
+std::string HistoryFileName(std::uint32_t id) {
+    return std::to_string(id) + ".history";
+}
+
 std::string ThumbnailFileName(std::uint32_t id) {
     return std::to_string(id) + ".thumb.png";
 }
@@ -157,7 +178,45 @@ bool IsShapesPayloadText(std::string_view text) {
     return padding <= 2;
 }
 
-std::u16string SessionMembers(const SessionIndex& index, bool onScreen, std::string_view shapes,
+const char* HistoryTextProblem(std::u16string_view history) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const char16_t unit = history[i];
+        if (unit < 0x20)
+            return "撤销记录含有无效字符";
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= history.size() || history[i + 1] < 0xDC00 || history[i + 1] > 0xDFFF)
+                return "撤销记录含有无效字符";
+            ++i;
+            bytes += 4;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return "撤销记录含有无效字符";
+        } else {
+            bytes += unit < 0x80 ? 1 : (unit < 0x800 ? 2 : 3);
+        }
+    }
+    return bytes > kMaxHistoryBytes ? "撤销记录过长" : nullptr;
+}
+
+std::string FormatHistoryFile(std::string_view shapes, std::string_view history) {
+    return std::string(kHistoryHeader) + " " + ShapesStamp(shapes) + "\n" + std::string(history);
+}
+
+std::string HistoryFromFile(std::string_view file, std::string_view shapes) {
+    const std::size_t lineEnd = file.find('\n');
+    if (lineEnd == std::string_view::npos ||
+        file.substr(0, lineEnd) != std::string(kHistoryHeader) + " " + ShapesStamp(shapes)) {
+        return {};
+    }
+    // Only what the engine could have written: a damaged or foreign text is no history.
+    const std::string_view history = file.substr(lineEnd + 1);
+    const std::u16string units = Utf8ToUtf16(history);
+    if (HistoryTextProblem(units) != nullptr || Utf16ToUtf8(units) != history)
+        return {};
+    return std::string(history);
+}
+
+std::u16string SessionMembers(const SessionIndex& index, bool onScreen, const ScreenSession& screen,
                               std::string_view folder) {
     if (index.captures.empty())
         return {};
@@ -166,7 +225,15 @@ std::u16string SessionMembers(const SessionIndex& index, bool onScreen, std::str
     if (current != 0) {
         JsonMembers session;
         session.Integer("id", current);
-        session.Utf8String("shapes", shapes);
+        session.Integer("revision", static_cast<long long>(screen.revision));
+        session.Boolean("whole", screen.whole);
+        if (screen.whole) {
+            session.Utf8String("shapes", screen.shapes);
+            session.Utf8String("history", screen.history);
+        } else {
+            session.Integer("shapesBytes", static_cast<long long>(screen.shapes.size()));
+            session.Integer("historyBytes", static_cast<long long>(screen.history.size()));
+        }
         text += u",\"session\":{" + session.Text() + u"}";
     }
     std::u16string items;
@@ -189,6 +256,16 @@ std::u16string SessionMembers(const SessionIndex& index, bool onScreen, std::str
     return text;
 }
 
+std::size_t SessionTextPieceEnd(std::string_view text, std::size_t from, std::size_t maxBytes) {
+    if (from >= text.size())
+        return from;
+    const std::size_t end = from + Utf8BoundaryPrefix(text.substr(from), maxBytes);
+    // More continuation bytes in a row than any character has: no boundary to keep whole there.
+    if (end == from && maxBytes >= 4)
+        return std::min(text.size(), from + maxBytes);
+    return end;
+}
+
 ThumbnailSize ComputeThumbnailSize(int width, int height) {
     if (width <= 0 || height <= 0)
         return {};
@@ -199,7 +276,7 @@ ThumbnailSize ComputeThumbnailSize(int width, int height) {
             std::max(1, static_cast<int>(height * scale + 0.5))};
 }
 
-std::optional<std::uint32_t> ParseCaptureId(std::u16string_view text) {
+std::optional<std::uint32_t> ParseTextOffset(std::u16string_view text) {
     if (text.empty() || text.size() > 10)
         return std::nullopt;
     std::uint64_t value = 0;
@@ -208,9 +285,16 @@ std::optional<std::uint32_t> ParseCaptureId(std::u16string_view text) {
             return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - u'0');
     }
-    if (value == 0 || value > 0xFFFFFFFFu)
+    if (value > 0xFFFFFFFFu)
         return std::nullopt;
     return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> ParseCaptureId(std::u16string_view text) {
+    const std::optional<std::uint32_t> value = ParseTextOffset(text);
+    if (!value || *value == 0)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace Glimtak

@@ -201,7 +201,7 @@ int CaptureCommand(EngineState& state, const Tokens& tokens, char16_t* out, int 
     if (!CaptureNow(state, mode, request.drawPointer, request.delay, failure)) {
         return ErrorReply(out, capacity, 2, failure.empty() ? "已取消" : failure);
     }
-    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
+    return StateWithSessionReply(state, out, capacity);
 }
 
 int ClearCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {

@@ -34,7 +34,7 @@ int ReportState(EngineState& state, const Tokens&, char16_t* out, int capacity) 
 // The page's first command: a picture the last run left on screen comes back with it.
 int StartPage(EngineState& state, const Tokens&, char16_t* out, int capacity) {
     RestoreSessionOnce(state);
-    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
+    return StateWithSessionReply(state, out, capacity);
 }
 
 // A refused folder or template changes and stores nothing.
@@ -71,6 +71,7 @@ constexpr CommandRow kCommands[] = {
     {u"clear", ClearCommand, true, true, true},
     {u"opendir", OpenFolderCommand, true, true, false},
     {u"session", SessionCommand, true, true, true},
+    {u"sessiontext", SessionTextCommand, true, true, true},
     {u"recall", RecallCommand, true, true, true},
     {u"recent", RecentCommand, true, true, true},
     {u"shutdown", Shutdown, true, false, false},

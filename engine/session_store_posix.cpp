@@ -18,11 +18,15 @@ void RestoreSessionOnce(EngineState&) {}
 
 void ForgetSessionScreen() {}
 
-std::u16string SessionReplyMembers(EngineState&) {
-    return {};
+int StateWithSessionReply(EngineState& state, char16_t* out, int capacity) {
+    return OkReply(out, capacity, StatePayload(state));
 }
 
 int SessionCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
+    return ErrorReply(out, capacity, 3, "该截图已不在会话中");
+}
+
+int SessionTextCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
     return ErrorReply(out, capacity, 3, "该截图已不在会话中");
 }
 
@@ -31,7 +35,7 @@ int RecallCommand(EngineState&, const Tokens&, char16_t* out, int capacity) {
 }
 
 int RecentCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
-    return OkReply(out, capacity, StatePayload(state));
+    return StateWithSessionReply(state, out, capacity);
 }
 
 }  // namespace Glimtak

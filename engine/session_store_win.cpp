@@ -28,11 +28,22 @@ namespace {
 
 constexpr int kMessageBytes = 512;
 
+// One text of the capture on screen, read whole for a page that fetches it in pieces, so that
+// each piece does not read (and check) the whole file again.
+struct ReadPart {
+    std::uint32_t id = 0;
+    std::uint64_t revision = 0;
+    std::string part;
+    std::string text;
+};
+
 // The index as last read or written; only under engineLock.
 struct LoadedSession {
     bool loaded = false;
     bool restoreTried = false;
     SessionIndex index;
+    std::uint64_t revision = 1;  // see ScreenSession
+    ReadPart piecesOf;
 };
 
 LoadedSession& Loaded() {
@@ -130,7 +141,8 @@ bool StoreIndex(const std::string& folder) {
 }
 
 void RemoveCaptureFiles(const std::string& folder, std::uint32_t id) {
-    for (const std::string& name : {PixelsFileName(id), ShapesFileName(id), ThumbnailFileName(id)})
+    for (const std::string& name :
+         {PixelsFileName(id), ShapesFileName(id), HistoryFileName(id), ThumbnailFileName(id)})
         DeleteFileW(WidePath(folder, name).c_str());
 }
 
@@ -146,6 +158,29 @@ std::int64_t MillisecondsSince1970() {
 std::string ReadShapes(const std::string& folder, std::uint32_t id) {
     const std::optional<std::string> text = ReadWholeFile(WidePath(folder, ShapesFileName(id)));
     return text && IsShapesPayloadText(*text) ? *text : std::string();
+}
+
+struct ScreenTexts {
+    std::string shapes;
+    std::string history;
+};
+
+// A capture kept before histories were, or with none, has no history file: an empty history.
+ScreenTexts ReadScreenTexts(const std::string& folder, std::uint32_t id) {
+    ScreenTexts texts;
+    texts.shapes = ReadShapes(folder, id);
+    if (const std::optional<std::string> file =
+            ReadWholeFile(WidePath(folder, HistoryFileName(id)))) {
+        texts.history = HistoryFromFile(*file, texts.shapes);
+    }
+    return texts;
+}
+
+// The texts of the capture on screen may have changed: pieces read before belong to the old ones.
+void TextsChanged() {
+    LoadedSession& session = Loaded();
+    ++session.revision;
+    session.piecesOf = ReadPart{};
 }
 
 // Kept capture id becomes the current capture, with its preview; on any failure the current
@@ -202,6 +237,7 @@ void KeepCaptureInSession(EngineState&) {
         AddKeptCapture(index, image.width, image.height, MillisecondsSince1970(), id);
     // A start that follows must not bring back an older picture than this one.
     Loaded().restoreTried = true;
+    TextsChanged();
     const ScopedThreadCom com;
     // The index names a capture only once its pixels are on disk; one that could not be written
     // costs no earlier capture its place, and nothing stale is put back on screen.
@@ -231,6 +267,7 @@ void RestoreSessionOnce(EngineState& state) {
     SessionIndex& index = Index(folder);
     if (index.current == 0)
         return;
+    TextsChanged();
     std::string failure;
     bool unreadable = false;
     if (!BringBack(state, folder, index.current, failure, unreadable) && unreadable) {
@@ -250,16 +287,24 @@ void ForgetSessionScreen() {
     SessionIndex& index = Index(folder);
     if (index.current == 0)
         return;
+    TextsChanged();
     index.current = 0;
     StoreIndex(folder);
 }
 
-std::u16string SessionReplyMembers(EngineState& state) {
+int StateWithSessionReply(EngineState& state, char16_t* out, int capacity) {
     const std::string folder = SessionFolder();
     const SessionIndex& index = Index(folder);
     const bool onScreen = index.current != 0 && CurrentImageSummary(state).has;
-    return SessionMembers(index, onScreen, onScreen ? ReadShapes(folder, index.current) : "",
-                          folder);
+    const ScreenTexts texts = onScreen ? ReadScreenTexts(folder, index.current) : ScreenTexts{};
+    const std::u16string head = StatePayload(state);
+    ScreenSession screen{texts.shapes, texts.history, Loaded().revision, true};
+    const int code = OkReply(out, capacity, head + SessionMembers(index, onScreen, screen, folder));
+    if (code != kReplyTooLongCode || !onScreen)
+        return code;
+    // Too large to come along: the page reads the texts in pieces.
+    screen.whole = false;
+    return OkReply(out, capacity, head + SessionMembers(index, onScreen, screen, folder));
 }
 
 int SessionCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
@@ -271,9 +316,66 @@ int SessionCommand(EngineState& state, const Tokens& tokens, char16_t* out, int 
     const std::string shapes = Utf16ToUtf8(OptionValue(tokens, u"--shapes"));
     if (!IsShapesPayloadText(shapes))
         return ErrorReply(out, capacity, 3, "标注数据无效");
+    const std::u16string historyOption = OptionValue(tokens, u"--history");
+    if (const char* problem = HistoryTextProblem(historyOption))
+        return ErrorReply(out, capacity, 3, problem);
+    TextsChanged();
+    // The history goes first: should the shapes then fail, it names shapes that are not the kept
+    // ones and reads as empty, never as the history of other shapes.
+    const std::wstring historyPath = WidePath(folder, HistoryFileName(*id));
+    if (historyOption.empty()) {
+        if (!DeleteFileW(historyPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return ErrorReply(out, capacity, 3, "保存撤销记录失败");
+    } else if (!WriteFileAtomically(historyPath,
+                                    FormatHistoryFile(shapes, Utf16ToUtf8(historyOption)))) {
+        return ErrorReply(out, capacity, 3, "保存撤销记录失败");
+    }
     if (!WriteFileAtomically(WidePath(folder, ShapesFileName(*id)), shapes))
         return ErrorReply(out, capacity, 3, "保存标注失败");
     return OkReply(out, capacity, u"");
+}
+
+int SessionTextCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
+    const std::optional<std::uint32_t> id = ParseCaptureId(OptionValue(tokens, u"--id"));
+    const std::string folder = SessionFolder();
+    LoadedSession& session = Loaded();
+    const SessionIndex& index = Index(folder);
+    if (!id || *id != index.current || !CurrentImageSummary(state).has)
+        return ErrorReply(out, capacity, 3, "该截图已不在会话中");
+    const std::string part = Utf16ToUtf8(OptionValue(tokens, u"--part"));
+    if (part != "shapes" && part != "history")
+        return ErrorReply(out, capacity, 2, "未知的会话内容");
+    const std::optional<std::uint32_t> from = ParseTextOffset(OptionValue(tokens, u"--from"));
+    ReadPart& cached = session.piecesOf;
+    if (cached.id != *id || cached.part != part || cached.revision != session.revision) {
+        ScreenTexts texts = ReadScreenTexts(folder, *id);
+        cached = ReadPart{*id, session.revision, part,
+                          std::move(part == "shapes" ? texts.shapes : texts.history)};
+    }
+    const std::string& text = cached.text;
+    if (!from || *from > text.size())
+        return ErrorReply(out, capacity, 2, "读取位置无效");
+    // Escaped, a byte of the text takes at most two units of the reply: the history holds no
+    // control units and the shapes are base64.
+    constexpr int kReplyFrame = 512;
+    const std::size_t room =
+        capacity > 2 * kReplyFrame ? static_cast<std::size_t>(capacity - kReplyFrame) / 2 : 0;
+    const std::size_t next = SessionTextPieceEnd(text, *from, std::min(kSessionPieceBytes, room));
+    if (next == *from && *from < text.size())
+        return ErrorReply(out, capacity, kReplyTooLongCode, "回复过长");
+    JsonMembers members;
+    members.Integer("id", *id);
+    members.Utf8String("part", part);
+    members.Integer("revision", static_cast<long long>(session.revision));
+    members.Integer("from", *from);
+    members.Integer("next", static_cast<long long>(next));
+    members.Integer("total", static_cast<long long>(text.size()));
+    members.Utf8String("text", std::string_view(text).substr(*from, next - *from));
+    const int code = OkReply(out, capacity, members.Text());
+    // The last piece is handed out: the page needs the text no more.
+    if (next == text.size())
+        cached = ReadPart{};
+    return code;
 }
 
 int RecallCommand(EngineState& state, const Tokens& tokens, char16_t* out, int capacity) {
@@ -286,13 +388,14 @@ int RecallCommand(EngineState& state, const Tokens& tokens, char16_t* out, int c
     bool unreadable = false;
     if (!BringBack(state, folder, *id, failure, unreadable))
         return ErrorReply(out, capacity, 2, failure);
+    TextsChanged();
     BringKeptCaptureBack(index, *id);
     StoreIndex(folder);
-    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
+    return StateWithSessionReply(state, out, capacity);
 }
 
 int RecentCommand(EngineState& state, const Tokens&, char16_t* out, int capacity) {
-    return OkReply(out, capacity, StatePayload(state) + SessionReplyMembers(state));
+    return StateWithSessionReply(state, out, capacity);
 }
 
 }  // namespace Glimtak

@@ -126,19 +126,112 @@ TEST(ShapesPayloadText, OnlyBase64IsKept) {
 
 TEST(SessionReplyMembers, NameTheCaptureOnScreenAndEveryKeptOne) {
     SessionIndex index;
-    EXPECT_EQ(SessionMembers(index, true, "", "C:\\s"), u"");
+    EXPECT_EQ(SessionMembers(index, true, {}, "C:\\s"), u"");
     std::uint32_t id = 0;
     AddKeptCapture(index, 1920, 1080, 1000, id);
     AddKeptCapture(index, 640, 480, 2000, id);
-    EXPECT_EQ(
-        SessionMembers(index, true, "QUJD", "C:\\s\\\"q\""),
-        u",\"session\":{\"id\":2,\"shapes\":\"QUJD\"},\"recent\":{\"dir\":\"C:\\\\s\\\\\\\"q\\\"\","
+    const std::u16string recent =
+        u",\"recent\":{\"dir\":\"C:\\\\s\\\\\\\"q\\\"\","
         u"\"current\":2,\"items\":[{\"id\":2,\"width\":640,\"height\":480,\"time\":2000,"
         u"\"thumb\":\"2.thumb.png\"},{\"id\":1,\"width\":1920,\"height\":1080,\"time\":1000,"
-        u"\"thumb\":\"1.thumb.png\"}]}");
+        u"\"thumb\":\"1.thumb.png\"}]}";
+    EXPECT_EQ(SessionMembers(index, true, {"QUJD", "[{\"op\":\"add\"}]", 5, true}, "C:\\s\\\"q\""),
+              u",\"session\":{\"id\":2,\"revision\":5,\"whole\":true,\"shapes\":\"QUJD\","
+              u"\"history\":\"[{\\\"op\\\":\\\"add\\\"}]\"}" +
+                  recent);
+    // Texts too large for the reply: their sizes in bytes, for the page to read them in pieces.
+    EXPECT_EQ(SessionMembers(index, true, {"QUJD", "\xE6\x92\xA4", 6, false}, "C:\\s\\\"q\""),
+              u",\"session\":{\"id\":2,\"revision\":6,\"whole\":false,\"shapesBytes\":4,"
+              u"\"historyBytes\":3}" +
+                  recent);
     // Nothing on screen: no session member, and no capture marked.
-    EXPECT_EQ(SessionMembers(index, false, "QUJD", "D").substr(0, 30),
+    EXPECT_EQ(SessionMembers(index, false, {"QUJD", "h", 1, true}, "D").substr(0, 30),
               u",\"recent\":{\"dir\":\"D\",\"current\"");
+}
+
+TEST(HistoryText, RefusesWhatCannotComeBackAsTheSameText) {
+    const struct {
+        std::u16string text;
+        const char* problem;
+    } cases[] = {
+        {u"", nullptr},
+        {u"[{\"op\":\"add\",\"text\":\"\u7EA2\\n\"}]", nullptr},
+        {u"\U0001F600 ok", nullptr},
+        {u"a\nb", "撤销记录含有无效字符"},
+        {u"a\tb", "撤销记录含有无效字符"},
+        {std::u16string(u"a\0b", 3), "撤销记录含有无效字符"},
+        {u"lone \xD83D", "撤销记录含有无效字符"},
+        {u"\xD83D\x0041", "撤销记录含有无效字符"},
+        {u"\xDE00 trail", "撤销记录含有无效字符"},
+        {std::u16string(kMaxHistoryBytes, u'h'), nullptr},
+        {std::u16string(kMaxHistoryBytes + 1, u'h'), "撤销记录过长"},
+        // Counted in UTF-8: a third of the bound in three-byte characters is at the bound.
+        {std::u16string(kMaxHistoryBytes / 3, u'\u7EA2'), nullptr},
+        {std::u16string(kMaxHistoryBytes / 3 + 1, u'\u7EA2'), "撤销记录过长"},
+        {std::u16string(kMaxHistoryBytes / 2 - 1, u'\u00E9') + u"\U0001F600", "撤销记录过长"},
+    };
+    for (const auto& c : cases) {
+        const char* problem = HistoryTextProblem(c.text);
+        EXPECT_EQ(problem == nullptr ? std::string("none") : std::string(problem),
+                  c.problem == nullptr ? std::string("none") : std::string(c.problem))
+            << c.text.size() << " units";
+    }
+}
+
+// A history comes back only beside the shapes it was written with.
+TEST(HistoryFile, ReadsBackOnlyWithItsOwnShapes) {
+    const std::string history = "[{\"op\":\"move\",\"dx\":3}] \xE7\xBA\xA2 \xF0\x9F\x98\x80";
+    const std::string file = FormatHistoryFile("QUJD", history);
+    EXPECT_EQ(HistoryFromFile(file, "QUJD"), history);
+    EXPECT_EQ(HistoryFromFile(FormatHistoryFile("", "h"), ""), "h");
+    const struct {
+        std::string file;
+        std::string shapes;
+    } refused[] = {
+        {file, "QUJE"},      // same length, other shapes
+        {file, "QUJDQUJD"},  // other length
+        {file, ""},
+        {file.substr(0, file.find('\n')), "QUJD"},  // the first line alone
+        {"glimtak-history 2" + file.substr(17), "QUJD"},
+        {"", "QUJD"},
+        {history, "QUJD"},
+        // Beside the right shapes, but not a text the engine writes.
+        {FormatHistoryFile("QUJD", "a\tb"), "QUJD"},
+        {FormatHistoryFile("QUJD", "\xE7\xBA"), "QUJD"},
+        {FormatHistoryFile("QUJD", "\xED\xA0\xBD"), "QUJD"},
+        {FormatHistoryFile("QUJD", std::string(kMaxHistoryBytes + 1, 'h')), "QUJD"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(HistoryFromFile(c.file, c.shapes), "") << c.file.substr(0, 40);
+}
+
+// Pieces never split a character, always move on while there is room for one, and end exactly
+// at the end.
+TEST(SessionTextPieces, NeverSplitACharacter) {
+    const std::string text = "ab\xE7\xBA\xA2\xF0\x9F\x98\x80z";  // a b 红 😀 z: 10 bytes
+    const struct {
+        std::size_t from;
+        std::size_t maxBytes;
+        std::size_t end;
+    } cases[] = {
+        {0, 2, 2}, {0, 3, 2}, {0, 4, 2},  {0, 5, 5},    {2, 2, 2},   {2, 3, 5},
+        {5, 3, 5}, {5, 4, 9}, {9, 4, 10}, {0, 100, 10}, {10, 4, 10}, {11, 4, 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionTextPieceEnd(text, c.from, c.maxBytes), c.end)
+            << c.from << " " << c.maxBytes;
+    // A damaged text, continuation bytes with no character to belong to, still moves on.
+    EXPECT_EQ(SessionTextPieceEnd("a" + std::string(8, '\xA8'), 1, 4), 5u);
+    for (std::size_t piece = 4; piece <= 11; ++piece) {
+        std::string joined;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = SessionTextPieceEnd(text, at, piece);
+            ASSERT_GT(end, at);
+            joined += text.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(joined, text);
+    }
 }
 
 TEST(ThumbnailSizes, FitTheBoxWithoutGrowing) {
@@ -153,6 +246,14 @@ TEST(ThumbnailSizes, FitTheBoxWithoutGrowing) {
         EXPECT_EQ(size.width, c.thumbWidth) << c.width << "x" << c.height;
         EXPECT_EQ(size.height, c.thumbHeight) << c.width << "x" << c.height;
     }
+}
+
+TEST(TextOffsets, PlainDecimalsFromZero) {
+    EXPECT_EQ(ParseTextOffset(u"0"), 0u);
+    EXPECT_EQ(ParseTextOffset(u"98304"), 98304u);
+    EXPECT_EQ(ParseTextOffset(u"4294967295"), 4294967295u);
+    for (const char16_t* text : {u"", u"-1", u"+1", u" 1", u"1x", u"4294967296", u"00000000000"})
+        EXPECT_FALSE(ParseTextOffset(text).has_value());
 }
 
 TEST(CaptureIds, OnlyPlainDecimalIdsAreRead) {

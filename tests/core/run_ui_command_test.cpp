@@ -75,11 +75,12 @@ std::u16string ExpectedState(int mode, int delay, bool cursor, int format, int q
            (cursor ? u"true" : u"false") + u",\"format\":" + Utf8ToUtf16(std::to_string(format)) +
            u",\"quality\":" + Utf8ToUtf16(std::to_string(quality)) + u",\"saveDir\":" +
            JsonQuoteUtf8(saveDir) + u",\"template\":" + JsonQuoteUtf8(nameTemplate) +
-           u",\"effectiveDir\":" + JsonQuoteUtf8(effective) +
-           u",\"toolStyles\":" + JsonQuoteUtf8(toolStyles) +
+           u",\"effectiveDir\":" + JsonQuoteUtf8(effective) + u",\"toolStyles\":" +
+           JsonQuoteUtf8(toolStyles) +
            u"},\"image\":{\"has\":false,\"width\":0,\"height\":0,\"previewDir\":" +
            JsonQuoteUtf8(PreviewFolder()) +
-           u",\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0},\"limits\":{\"shapes\":4096,\"textUnits\":256},"
+           u",\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0},"
+           u"\"limits\":{\"shapes\":4096,\"textUnits\":256},"
            u"\"hotkeys\":" + HotkeyStatusJson(CurrentHotkeyStatuses()) + u"}";
 }
 
@@ -149,9 +150,10 @@ TEST(RunUiCommand, SettingsRefuseTextsThatCannotBeStored) {
 // every state, changed only when the option is present, emptied by an empty value.
 TEST(RunUiCommand, ToolStylesAreKeptAsTheTextThePageGave) {
     const std::string json = R"({"rect":{"color":16711680,"width":4},"text":{"size":24}})";
-    const std::u16string jsonOption = u"\"" + Utf8ToUtf16(R"({\"rect\":{\"color\":16711680,)"
-                                                            R"(\"width\":4},\"text\":{\"size\":24}})") +
-                                      u"\"";
+    const std::u16string jsonOption =
+        u"\"" +
+        Utf8ToUtf16(R"({\"rect\":{\"color\":16711680,\"width\":4},\"text\":{\"size\":24}})") +
+        u"\"";
     const std::string longest(4096, '~');
     const struct {
         std::u16string options;
@@ -291,8 +293,9 @@ TEST(RunUiCommand, StateBeforeACaptureReportsNoImage) {
     const Reply reply = RunCommand(u"--ui state");
     EXPECT_EQ(reply.code, 0);
     EXPECT_NE(reply.text.find(u"\"has\":false,\"width\":0,\"height\":0"), std::u16string::npos);
-    EXPECT_NE(reply.text.find(u"\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0}"),
-              std::u16string::npos);
+    EXPECT_NE(
+        reply.text.find(u"\"previewFile\":\"preview.png\",\"previewWidth\":0,\"previewHeight\":0}"),
+        std::u16string::npos);
 }
 
 }  // namespace

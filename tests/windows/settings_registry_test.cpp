@@ -86,7 +86,8 @@ TEST_F(SettingsRegistry, OutOfRangeValuesAreClamped) {
     SetDword(L"IncludeCursor", 0x100);
     SetDword(L"OutputFormat", 99);
     SetDword(L"JpegQuality", 0);
-    ExpectSettings(ReadStoredSettings(), SnapSettings{2, 0, true, 2, 1, "", kDefaultNameTemplate, ""});
+    ExpectSettings(ReadStoredSettings(),
+                   SnapSettings{2, 0, true, 2, 1, "", kDefaultNameTemplate, ""});
 }
 
 TEST_F(SettingsRegistry, ValuesOfTheWrongTypeAreIgnored) {
@@ -277,8 +278,8 @@ TEST_F(SettingsRegistry, ToolStylesComeBackInTheNextProcess) {
     const std::string member = R"("toolStyles":"{\"rect\":[16711680,4],\"text\":[255,24]}")";
     EXPECT_NE(first.output.find(member), std::string::npos) << first.output;
 
-    const ProcessResult refused = RunEngineConsole(L"\"--ui settings --toolStyles " +
-                                                   std::wstring(4097, L'x') + L"\"");
+    const ProcessResult refused =
+        RunEngineConsole(L"\"--ui settings --toolStyles " + std::wstring(4097, L'x') + L"\"");
     EXPECT_EQ(refused.exitCode, 2u);
     EXPECT_NE(refused.output.find("工具样式过长"), std::string::npos) << refused.output;
 
