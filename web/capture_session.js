@@ -44,5 +44,37 @@
     };
   }
 
-  page.session = { createSessionWriter };
+  // The texts of the capture on screen, as a reply names them: given whole, or read in pieces
+  // when they were too large to come along (all pieces of one revision). null when they cannot
+  // be read whole: the page then must not write over what the engine keeps.
+  async function readSessionTexts(run, kept) {
+    if (kept.whole !== false) return { shapes: String(kept.shapes || ''), history: String(kept.history || '') };
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const texts = {};
+      let revision = null;
+      for (const part of ['shapes', 'history']) {
+        let text = '';
+        for (let from = 0; text !== null;) {
+          const reply = await run('--ui sessiontext --id ' + kept.id + ' --part ' + part + ' --from ' + from);
+          const fits = reply && reply.ok === true && typeof reply.text === 'string' && reply.from === from &&
+            Number.isInteger(reply.next) && reply.next <= reply.total && (reply.next > from || reply.next === reply.total) &&
+            (revision === null || reply.revision === revision);
+          if (!fits) {
+            text = null;
+            break;
+          }
+          revision = reply.revision;
+          text += reply.text;
+          if (reply.next === reply.total) break;
+          from = reply.next;
+        }
+        if (text === null) break;
+        texts[part] = text;
+      }
+      if (texts.shapes !== undefined && texts.history !== undefined) return texts;
+    }
+    return null;
+  }
+
+  page.session = { createSessionWriter, readSessionTexts };
 })();

@@ -14,8 +14,17 @@
 
   const FORMAT = 'h1:';
 
+  // Shapes are equal by their fields, whatever order the fields were written in.
+  function canonical(value) {
+    if (Array.isArray(value)) return '[' + value.map(canonical).join(',') + ']';
+    if (value && typeof value === 'object') {
+      return '{' + Object.keys(value).sort().map((k) => JSON.stringify(k) + ':' + canonical(value[k])).join(',') + '}';
+    }
+    return JSON.stringify(value);
+  }
+
   function sameShape(a, b) {
-    return JSON.stringify(a) === JSON.stringify(b);
+    return a !== undefined && b !== undefined && canonical(a) === canonical(b);
   }
 
   // The list after the step, or null when the step does not fit the list (a history that does

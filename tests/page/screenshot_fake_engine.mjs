@@ -92,6 +92,12 @@ function installFakeHost(preset = {}) {
     nextId: 1 + Math.max(0, ...(preset.kept || []).map((k) => k.id)),
     sessionWrites: [],
     limits: preset.limits || null,
+    revision: 1,
+    replyBytes: preset.replyBytes || 0,
+    pieceBytes: preset.pieceBytes || 1000,
+    pieces: 0,
+    failSessionText: preset.failSessionText || '',
+    changeAfterPieces: preset.changeAfterPieces || null,
     emit(message) {
       for (const listener of listeners) listener({ data: message });
     },
@@ -182,12 +188,53 @@ function installFakeHost(preset = {}) {
     code: 0,
     reply: { ok: true, ...extra, ...state(), ...(fake.limits ? { limits: fake.limits } : {}) },
   });
+  // Texts larger than the reply holds (fake.replyBytes, when set) come as their sizes only; the
+  // page then reads them with "sessiontext" in pieces of at most fake.pieceBytes.
+  const utf8 = (text) => new TextEncoder().encode(text || '');
+  function sessionOf(entry) {
+    const shapes = entry.shapes || '', history = entry.history || '';
+    if (!fake.replyBytes || utf8(shapes).length + utf8(history).length <= fake.replyBytes) {
+      return { id: entry.id, revision: fake.revision, whole: true, shapes, history };
+    }
+    return { id: entry.id, revision: fake.revision, whole: false, shapesBytes: utf8(shapes).length, historyBytes: utf8(history).length };
+  }
+  function sessionText(tokens) {
+    const id = Number(option(tokens, '--id').value);
+    const entry = fake.kept.find((k) => k.id === id);
+    if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
+    const part = option(tokens, '--part').value;
+    if (part !== 'shapes' && part !== 'history') return fail(2, '未知的会话内容');
+    if (fake.failSessionText) return fail(3, fake.failSessionText);
+    const bytes = utf8(entry[part]);
+    const from = Number(option(tokens, '--from').value);
+    if (!Number.isInteger(from) || from < 0 || from > bytes.length) return fail(2, '读取位置无效');
+    // Another writer changing the texts half-way through a read.
+    const change = fake.changeAfterPieces;
+    if (change && fake.pieces === change.after) {
+      fake.changeAfterPieces = null;
+      entry.shapes = change.shapes;
+      entry.history = change.history;
+      fake.revision++;
+      return sessionText(tokens);
+    }
+    let next = Math.min(bytes.length, from + fake.pieceBytes);
+    while (next < bytes.length && (bytes[next] & 0xC0) === 0x80) next--;
+    fake.pieces++;
+    return {
+      code: 0,
+      reply: {
+        ok: true, id, part, revision: fake.revision, from, next, total: bytes.length,
+        text: new TextDecoder().decode(bytes.slice(from, next)),
+      },
+    };
+  }
+
   function sessionMembers() {
     if (!fake.kept.length) return {};
     const onScreen = fake.image.has ? fake.current : 0;
     const entry = fake.kept.find((k) => k.id === onScreen);
     return {
-      ...(entry ? { session: { id: entry.id, shapes: entry.shapes, history: entry.history || '' } } : {}),
+      ...(entry ? { session: sessionOf(entry) } : {}),
       recent: {
         dir: 'C:\\users\\me\\AppData\\Local\\Glimtak\\session',
         current: onScreen,
@@ -274,9 +321,12 @@ function installFakeHost(preset = {}) {
         if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
         entry.shapes = option(tokens, '--shapes').value;
         entry.history = option(tokens, '--history').value;
+        fake.revision++;
         fake.sessionWrites.push({ id, shapes: entry.shapes, history: entry.history });
         return { code: 0, reply: { ok: true } };
       }
+      case 'sessiontext':
+        return sessionText(tokens);
       case 'recall': {
         const id = Number(option(tokens, '--id').value);
         const at = fake.kept.findIndex((k) => k.id === id);
@@ -402,7 +452,11 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto('https://app.test/index.html');
-  await page.waitForFunction(() => document.getElementById('status').textContent === '就绪' && window.__fake.sent.length > 0);
+  // Started: ready, or saying what went wrong.
+  await page.waitForFunction(() => {
+    const status = document.getElementById('status');
+    return (status.textContent === '就绪' || status.classList.contains('err')) && window.__fake.sent.length > 0;
+  });
   return { context, page, errors };
 }
 

@@ -319,3 +319,47 @@ test('the history is written with the shapes and read back at start; a damaged o
     assert.equal(await page.isDisabled('#bRedo'), true);
   });
 });
+
+test('texts too large for a reply are read in pieces; texts that cannot be read are never written over', async () => {
+  // 300 Chinese texts and the history of their placing: far more than the reply may hold.
+  const shapes = Array.from({ length: 300 }, (_, i) => ({
+    type: 2, x1: 10 + i, y1: 30 + i, x2: 10 + i, y2: 30 + i, color: 16728128, stroke: 2, text: '中文标注' + i, size: 24, textStyle: 0,
+  }));
+  const records = shapes.map((s) => `2,${s.x1},${s.y1},${s.x2},${s.y2},16728128,2,${Buffer.from(s.text).toString('base64')},s=24,t=0`);
+  const payload = Buffer.from(['v2', ...records].join(';')).toString('base64');
+  // Written by another page: the same fields in another order.
+  const steps = shapes.map((shape, at) => ({ op: 'add', at, shape: Object.fromEntries(Object.entries(shape).reverse()) }));
+  const history = 'h1:' + JSON.stringify({ d: steps, u: [] });
+  const kept = [{ id: 5, width: 800, height: 500, time: 0, shapes: payload, history }];
+
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000 } }, async (page) => {
+    await pictureShown(page);
+    await page.waitForFunction(() => document.getElementById('infoText').textContent === '图像 800 × 500 · 标注 300 个');
+    assert.ok(await page.evaluate(() => window.__fake.pieces) > 30, 'read in pieces');
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 299 个');
+    await page.keyboard.press('Control+Y');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 300 个');
+    assert.deepEqual(decodeShapes((await lastWrite(page)).shapes).map((s) => s.text).at(-1), '中文标注299');
+  });
+
+  // The texts change while they are being read: the pieces of one revision are read again whole.
+  const more = Buffer.from(['v2', '0,1,1,50,50,255,3,', ...records].join(';')).toString('base64');
+  const change = { after: 20, shapes: more, history: '' };
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000, changeAfterPieces: change } }, async (page) => {
+    await page.waitForFunction(() => document.getElementById('infoText').textContent.endsWith('标注 301 个'));
+    assert.deepEqual(decodeShapes(await page.evaluate(() => window.__fake.kept[0].shapes)).length, 301);
+  });
+
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000, failSessionText: '读取失败' } }, async (page) => {
+    await page.waitForFunction(() => document.getElementById('status').classList.contains('err'));
+    assert.match(await status(page), /^读取标注失败/);
+    await page.waitForFunction(() => !document.getElementById('overlay').hidden && window.glimtakPage.editorReady);
+    await drag(page, [100, 200], [200, 300]);
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    // A write would have been sent as the shape was added.
+    assert.equal(await page.evaluate(() => window.__fake.commands.filter((c) => c.tokens[1] === 'session').length), 0,
+      'nothing written over the kept texts');
+    assert.equal(await page.evaluate(() => window.__fake.kept[0].shapes.length), payload.length);
+  });
+});
