@@ -245,6 +245,37 @@ test('every kind edited in Glimtak\'s window and saved as shown', { timeout: 900
       await page.keyboard.press('Control+1');
     });
 
+    await t.test('a picture\'s undo history comes back with it from the recent strip', async () => {
+      await page.click('#bClearAnnot');
+      const first = await page.evaluate(() => Number(document.querySelector('#recentStrip button.on').dataset.id));
+      await page.keyboard.press('r');
+      let g = await showAt(page, 100, 100);
+      await drag(page, g, [100, 100], [200, 160]);
+      await page.keyboard.press('l');
+      await drag(page, g, [100, 300], [300, 300]);
+      await page.keyboard.press('Control+Z'); // the line undone, still to redo
+      await runsIdle(page);
+      await capture(page);
+      await page.keyboard.press('Control+1');
+      g = await showAt(page, 100, 100);
+      await page.keyboard.press('e');
+      await drag(page, g, [400, 100], [500, 160]);
+      await runsIdle(page);
+      await page.click(`#recentStrip button[data-id="${first}"]`);
+      await waitForStatus(page, '已切换到所选截图', 60000);
+      await page.waitForFunction(() => window.glimtakPage.editorReady === true, null, { timeout: 60000 });
+      assert.equal(await page.evaluate(() => document.getElementById('infoText').textContent).then((s) => s.split(' · ')[1]), '标注 1 个');
+      await page.keyboard.press('Control+Y'); // the line comes back
+      const redone = await save(page, out);
+      assert.deepEqual(pixel(redone, 200, 300), RED, 'the redone line');
+      assert.deepEqual(pixel(redone, 150, 100), RED, 'the rectangle');
+      assert.deepEqual(pixel(redone, 450, 100), pixel(baseline, 450, 100), 'nothing of the other picture');
+      await page.keyboard.press('Control+Z');
+      await page.keyboard.press('Control+Z');
+      const undone = await save(page, out);
+      assert.ok(undone.rgb.equals(baseline.rgb), 'both steps undone');
+    });
+
     await t.test('a tool\'s colour and width are back after a restart', async () => {
       await page.click('#bClearAnnot');
       await page.keyboard.press('r');
