@@ -11,7 +11,6 @@
 
   const MIN_EXTENT = 4;
   const POINTER_SLACK = 6; // screen px a click may miss a thin shape or a handle by
-  const PALETTE = [0xFF4040, 0xFF9F1A, 0xFFDC00, 0x2ECC71, 0x3D8BFF, 0xA259FF, 0x000000, 0xFFFFFF];
 
   const toolById = (id) => TOOLS.find((t) => t.id === id);
   const widthOf = (shape) => (shape.type === KIND.text || shape.type === KIND.step ? shape.size : shape.stroke);
@@ -614,5 +613,5 @@
     };
   }
 
-  page.editor = { createEditor, PALETTE };
+  page.editor = { createEditor };
 })();

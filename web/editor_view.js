@@ -43,7 +43,7 @@
         if (c.width !== w) c.width = w;
         if (c.height !== h) c.height = h;
       }
-      liveDirty = null;
+      clearLive();
       crop = { x1: 0, y1: 0, x2: w, y2: h };
       fitting = true;
       layout();
@@ -200,8 +200,7 @@
     }
 
     return {
-      setPicture, setPixels, setCrop, setZoom, stepZoom, fit, layout, toPicture, toPictureExact, drawLayer, drawLive,
-      clearLive,
+      setPicture, setPixels, setCrop, setZoom, stepZoom, fit, layout, toPicture, drawLayer, drawLive,
       get picture() { return picture; },
       get zoom() { return zoom; },
       get fitting() { return fitting; },

@@ -410,3 +410,20 @@ test('a long pen stroke is smoothed and thinned to 2048 points, keeping both end
     assert.deepEqual(step.shape.points, pen.points);
   });
 });
+
+test('a new picture of the same size leaves nothing of the old selection on the canvas', async () => {
+  await withCapture(800, 500, async (page, g) => {
+    await drag(page, g, [100, 100], [200, 200]);
+    await page.keyboard.press('v');
+    await click(page, g, [100, 150]);
+    const liveInk = () => page.evaluate(() => {
+      const c = document.getElementById('live');
+      return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
+    });
+    assert.equal(await liveInk(), true, 'the selection is drawn');
+    await page.click('#bShot');
+    await page.waitForFunction(() => document.getElementById('infoText').textContent.endsWith('标注 0 个') &&
+      window.glimtakPage.editorReady === true);
+    assert.equal(await liveInk(), false);
+  });
+});
