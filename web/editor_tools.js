@@ -530,9 +530,11 @@
         else return false;
         return true;
       }
+      // Escape is the editor's only while it has something to let go of.
       if (key === 'Escape') {
         if (gesture) cancelGesture();
-        else select(-1);
+        else if (selected >= 0) select(-1);
+        else return false;
         return true;
       }
       if ((key === 'Delete' || key === 'Backspace') && selected >= 0) {

@@ -307,6 +307,8 @@ test('every kind edited in Glimtak\'s window and saved as shown', { timeout: 900
       assert.deepEqual([blue.length, touched.length], [6, 8], `blue rows ${blue}, changed rows ${touched}`);
     });
   } finally {
+    // The styles live with the other settings, which the other window tests share.
+    await session.page?.evaluate(() => window.toolHost.run('--ui settings --toolStyles ""')).catch(() => {});
     await stop(session).catch(() => {});
     backdrop.stop();
   }

@@ -262,6 +262,14 @@ test('every tool has a key shown in its title; fields keep typed keys, used list
     assert.deepEqual(await toolOn(page), ['1']);
     await page.keyboard.press(' ');
     assert.equal(await page.isChecked('#cursor'), false);
+
+    // A dialog over the page has the keys: tool keys do nothing, Escape closes it.
+    await page.click('#hotText');
+    await page.waitForSelector('.toolui-mask.show');
+    await page.keyboard.press('e');
+    assert.deepEqual(await toolOn(page), ['1']);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.toolui-mask.show'));
   });
 });
 
