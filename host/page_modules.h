@@ -20,6 +20,10 @@ inline constexpr PageModule kPageModules[] = {
     {"shape_payload.js", 130},
     {"shape_render.js", 131},
     {"picture_pixels.js", 132},
+    {"edit_history.js", 140},
+    {"editor_geometry.js", 141},
+    {"editor_view.js", 142},
+    {"editor_tools.js", 143},
 };
 
 }  // namespace WebView2ToolHost

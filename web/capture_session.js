@@ -1,76 +1,25 @@
-// The screenshot page's annotations kept by the engine: the shapes payload (the text the engine
-// renders from and keeps on disk) both ways, and the writer that hands every change of the
-// shapes to the engine, so that an exit, a kill or a crash loses nothing drawn.
+// The screenshot page's annotations kept by the engine: the writer that hands every change of
+// the shapes, with their undo history, to the engine, so that an exit, a kill or a crash loses
+// nothing drawn and nothing that could be undone. The shapes travel as the payload text the
+// engine renders from (the shapes payload module).
 (function () {
   'use strict';
   const page = (window.glimtakPage = window.glimtakPage || {});
-
-  function utf8Base64(text) {
-    let binary = '';
-    for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
-    return btoa(binary);
-  }
-
-  function utf8FromBase64(base64) {
-    const binary = atob(base64);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return new TextDecoder().decode(bytes);
-  }
-
-  // type,x1,y1,x2,y2,color,stroke,text per shape (text as base64 of its UTF-8, empty for other
-  // types), shapes joined by ";", the whole base64; no shapes give the empty text.
-  function encodeShapes(shapes) {
-    if (!shapes.length) return '';
-    const items = shapes.map((s) =>
-      [s.type, s.x1, s.y1, s.x2, s.y2, s.color, s.stroke].map((v) => String(v | 0)).join(',') +
-      ',' + (s.type === 2 ? utf8Base64(s.text || '') : ''));
-    return btoa(items.join(';'));
-  }
-
-  // The page's own payloads read back; a record that does not read whole is left out.
-  function decodeShapes(payload) {
-    if (!payload) return [];
-    let text;
-    try {
-      text = atob(payload);
-    } catch {
-      return [];
-    }
-    const shapes = [];
-    for (const item of text.split(';')) {
-      const fields = item.split(',');
-      if (fields.length < 8) continue;
-      const numbers = fields.slice(0, 7).map((v) => Number.parseInt(v, 10));
-      if (numbers.some((v) => !Number.isFinite(v))) continue;
-      const [type, x1, y1, x2, y2, color, stroke] = numbers;
-      let shapeText = '';
-      if (type === 2) {
-        try {
-          shapeText = utf8FromBase64(fields[7]);
-        } catch {
-          continue;
-        }
-        if (!shapeText) continue;
-      }
-      shapes.push({ type, x1, y1, x2, y2, color, stroke, text: shapeText });
-    }
-    return shapes;
-  }
 
   // Writes go out one at a time and only the newest waiting payload is sent next: a burst of
   // changes costs at most two writes, and the last one always reaches the engine. flush()
   // resolves once everything handed in so far is written (or has failed).
   function createSessionWriter(run, quoteArg, onFailure) {
     let captureId = 0;
-    let waiting = null;  // { id, payload } not yet sent
+    let waiting = null;  // { id, payload, history } not yet sent
     let writing = null;  // the promise of the write in flight
 
     async function pump() {
       while (waiting) {
-        const { id, payload } = waiting;
+        const { id, payload, history } = waiting;
         waiting = null;
-        const reply = await run('--ui session --id ' + id + ' --shapes ' + quoteArg(payload));
+        const reply = await run('--ui session --id ' + id + ' --shapes ' + quoteArg(payload) +
+          ' --history ' + quoteArg(history));
         if (!reply || reply.ok !== true) onFailure((reply && reply.message) || '保存标注失败');
       }
       writing = null;
@@ -84,9 +33,9 @@
       get capture() {
         return captureId;
       },
-      write(shapes) {
+      write(shapes, history) {
         if (!captureId) return;
-        waiting = { id: captureId, payload: encodeShapes(shapes) };
+        waiting = { id: captureId, payload: page.shapes.encode(shapes), history: history || '' };
         if (!writing) writing = pump();
       },
       flush() {
@@ -95,5 +44,37 @@
     };
   }
 
-  page.session = { encodeShapes, decodeShapes, createSessionWriter };
+  // The texts of the capture on screen, as a reply names them: given whole, or read in pieces
+  // when they were too large to come along (all pieces of one revision). null when they cannot
+  // be read whole: the page then must not write over what the engine keeps.
+  async function readSessionTexts(run, kept) {
+    if (kept.whole !== false) return { shapes: String(kept.shapes || ''), history: String(kept.history || '') };
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const texts = {};
+      let revision = null;
+      for (const part of ['shapes', 'history']) {
+        let text = '';
+        for (let from = 0; text !== null;) {
+          const reply = await run('--ui sessiontext --id ' + kept.id + ' --part ' + part + ' --from ' + from);
+          const fits = reply && reply.ok === true && typeof reply.text === 'string' && reply.from === from &&
+            Number.isInteger(reply.next) && reply.next <= reply.total && (reply.next > from || reply.next === reply.total) &&
+            (revision === null || reply.revision === revision);
+          if (!fits) {
+            text = null;
+            break;
+          }
+          revision = reply.revision;
+          text += reply.text;
+          if (reply.next === reply.total) break;
+          from = reply.next;
+        }
+        if (text === null) break;
+        texts[part] = text;
+      }
+      if (texts.shapes !== undefined && texts.history !== undefined) return texts;
+    }
+    return null;
+  }
+
+  page.session = { createSessionWriter, readSessionTexts };
 })();

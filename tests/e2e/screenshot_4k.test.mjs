@@ -1,6 +1,6 @@
-// A 3840 x 2160 screen (given by scripts/on-own-screen): the capture is larger than the preview,
-// which the page shows scaled, and what is drawn on the preview lands on the full-size picture
-// where it was drawn.
+// A 3840 x 2160 screen (given by scripts/on-own-screen): the capture is larger than the window,
+// which shows it scaled to fit, and what is drawn on it lands on the picture's own pixels where
+// it was drawn.
 //
 // Environment: GLIMTAK_ROOT, GLIMTAK_BUILD, DISPLAY, GLIMTAK_WINEPREFIX.
 
@@ -15,7 +15,7 @@ import {
   runsIdle, scratch, screenSize, setControl, showBackdrop, waitForPreview, waitForStatus, watchRuns,
 } from './e2e_support.mjs';
 
-test('a 4K capture is previewed scaled and annotated at full size', { timeout: 800000 }, async () => {
+test('a 4K capture is shown scaled and annotated at full size', { timeout: 800000 }, async () => {
   const screen = screenSize();
   assert.deepEqual(screen, { width: 3840, height: 2160 }, 'run on a 3840 x 2160 screen');
   const backdrop = showBackdrop(screen);
@@ -33,16 +33,18 @@ test('a 4K capture is previewed scaled and annotated at full size', { timeout: 8
       await waitForPreview(page);
 
       const g = await canvasGeometry(page);
-      assert.deepEqual([g.gridW, g.gridH], [1400, 788]);
-      assert.ok(g.width < 1400, 'the preview is shown scaled');
-      const full = (p) => [Math.round((p[0] * 3840) / 1400), Math.round((p[1] * 2160) / 788)];
+      assert.deepEqual([g.gridW, g.gridH], [3840, 2160]);
+      assert.ok(g.width < 3840, 'the picture is shown scaled');
+      // A screen pixel covers several picture pixels: what the mouse reaches is a picture pixel
+      // near the one aimed at.
+      const slack = Math.ceil(3840 / g.width);
       const white = backdrop.blocks.white;
       const inWhite = (fx, fy) => [
-        Math.round((white[0] + fx * (white[2] - white[0])) * (1400 / 3840)),
-        Math.round((white[1] + fy * (white[3] - white[1])) * (788 / 2160)),
+        Math.round(white[0] + fx * (white[2] - white[0])),
+        Math.round(white[1] + fy * (white[3] - white[1])),
       ];
 
-      const rect = [[100, 120], [300, 260]];
+      const rect = [[274, 329], [823, 713]];
       const highlight = [inWhite(0.2, 0.55), inWhite(0.8, 0.9)];
       const textAt = inWhite(0.1, 0.1);
       await page.keyboard.press('1');
@@ -64,25 +66,31 @@ test('a 4K capture is previewed scaled and annotated at full size', { timeout: 8
       const image = decodeImage(linuxPath(shown.slice('已保存：'.length)));
       assert.deepEqual([image.width, image.height], [3840, 2160]);
 
-      const [r0, r1] = [full(rect[0]), full(rect[1])];
-      assert.deepEqual(pixel(image, (r0[0] + r1[0]) >> 1, r0[1]), [255, 64, 64], 'rectangle top edge');
-      assert.deepEqual(pixel(image, r1[0], (r0[1] + r1[1]) >> 1), [255, 64, 64], 'rectangle right edge');
-      // The pen is scaled with the picture: about 4 x 3840 / 1400 = 11 pixels wide.
-      let width = 0;
-      for (let y = r0[1] - 10; y <= r0[1] + 10; y++) if (pixel(image, (r0[0] + r1[0]) >> 1, y).join() === '255,64,64') width++;
-      assert.ok(width >= 9 && width <= 13, `pen width ${width}`);
-      const [h0, h1] = [full(highlight[0]), full(highlight[1])];
+      // The rectangle's edges lie within the mouse's reach of where they were aimed, and the pen
+      // is its width in picture pixels.
+      const [r0, r1] = rect;
+      const redRows = (x, y0, y1) => {
+        const rows = [];
+        for (let y = y0; y <= y1; y++) if (pixel(image, x, y).join() === '255,64,64') rows.push(y);
+        return rows;
+      };
+      const top = redRows((r0[0] + r1[0]) >> 1, r0[1] - slack - 4, r0[1] + slack + 4);
+      assert.ok(top.length >= 3 && top.length <= 5, `rectangle top edge ${top}`);
+      let right = 0;
+      for (let x = r1[0] - slack - 4; x <= r1[0] + slack + 4; x++) if (pixel(image, x, (r0[1] + r1[1]) >> 1).join() === '255,64,64') right++;
+      assert.ok(right >= 3 && right <= 5, `rectangle right edge ${right}`);
+      const [h0, h1] = highlight;
       assert.ok(near(pixel(image, (h0[0] + h1[0]) >> 1, (h0[1] + h1[1]) >> 1), [255, 246, 191], 0), 'highlight');
       assert.deepEqual(pixel(image, h0[0] - 6, h0[1] - 6), [255, 255, 255], 'white outside the highlight');
-      const [tx, ty] = full(textAt);
+      const [tx, ty] = textAt;
       let reddish = 0;
-      for (let y = ty; y < ty + 70; y++) {
+      for (let y = ty - 30; y < ty + 10; y++) {
         for (let x = tx; x < tx + 300; x++) {
           const [r, gg, b] = pixel(image, x, y);
           if (r > 180 && gg < 150 && b < 150) reddish++;
         }
       }
-      assert.ok(reddish > 200, `the text is drawn at the scaled size (${reddish} red pixels)`);
+      assert.ok(reddish > 200, `the text is drawn on its baseline (${reddish} red pixels)`);
     });
   } finally {
     backdrop.stop();

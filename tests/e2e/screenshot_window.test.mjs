@@ -46,6 +46,15 @@ async function save(page, { format, template, dir }) {
   return linuxPath(shown.slice('已保存：'.length));
 }
 
+// The shapes the last save sent, in picture pixels.
+async function placedShapes(page) {
+  return page.evaluate(() => {
+    const sent = window.__runTexts.filter((t) => t.startsWith('--ui save')).at(-1);
+    const payload = /--shapes "([^"]*)"/.exec(sent)[1];
+    return window.glimtakPage.shapes.decode(payload, {});
+  });
+}
+
 async function capture(page) {
   const before = await page.evaluate(() => window.__runTexts.filter((t) => t.startsWith('--ui capture')).length);
   await page.click('#bShot');
@@ -87,7 +96,8 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       await capture(page);
       assert.equal(await info(page), `图像 ${screen.width} × ${screen.height} · 标注 0 个`);
       const g = await canvasGeometry(page);
-      assert.ok(g.gridW <= 1400 && g.gridH <= 900, `${g.gridW} x ${g.gridH}`);
+      // The editor draws in the picture's own pixels.
+      assert.deepEqual([g.gridW, g.gridH], [screen.width, screen.height]);
       const file = await save(page, { format: 0, template: 'plain', dir: dosPath(out) });
       baseline = decodeImage(file);
       assert.deepEqual([baseline.width, baseline.height], [screen.width, screen.height]);
@@ -103,11 +113,11 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       const grid = (fx, fy) => [Math.round(fx * g.gridW), Math.round(fy * g.gridH)];
       const white = backdrop.blocks.white;
 
-      const rect = [grid(0.07, 0.12), grid(0.2, 0.3)];
-      const arrow = [grid(0.07, 0.64), grid(0.3, 0.64)];
-      const textAt = grid(0.64, 0.14);
-      const mosaic = [grid(0.33, 0.4), grid(0.4, 0.5)];
-      const highlight = [[Math.round((white[0] / sx) + 0.2 * (white[2] - white[0]) / sx), Math.round((white[1] + 0.55 * (white[3] - white[1])) / sy)],
+      let rect = [grid(0.07, 0.12), grid(0.2, 0.3)];
+      let arrow = [grid(0.07, 0.64), grid(0.3, 0.64)];
+      let textAt = grid(0.64, 0.14);
+      let mosaic = [grid(0.33, 0.4), grid(0.4, 0.5)];
+      let highlight = [[Math.round((white[0] / sx) + 0.2 * (white[2] - white[0]) / sx), Math.round((white[1] + 0.55 * (white[3] - white[1])) / sy)],
         [Math.round((white[0] + 0.8 * (white[2] - white[0])) / sx), Math.round((white[1] + 0.9 * (white[3] - white[1])) / sy)]];
 
       await page.keyboard.press('1');
@@ -133,7 +143,8 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
         assert.ok(near(pixel(image, (a0[0] + a1[0]) >> 1, a0[1]), RED, tolerance), 'arrow shaft');
         const [tx, ty] = full(textAt);
         let reddish = 0;
-        for (let y = ty; y < ty + 40; y++) {
+        // The text sits on its baseline at the click.
+        for (let y = ty - 30; y < ty + 10; y++) {
           for (let x = tx; x < tx + 160; x++) {
             const [r, gg, b] = pixel(image, x, y);
             if (r > 180 && gg < 150 && b < 150) reddish++;
@@ -161,6 +172,20 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
 
       for (const [format, ext, lossless] of [[0, '.png', true], [1, '.jpg', false], [2, '.bmp', true]]) {
         const file = await save(page, { format, template: 'annotated', dir: dosPath(out) });
+        if (format === 0) {
+          // Where the mouse really put each shape: the picture is shown scaled to fit, so a screen
+          // pixel covers about two picture pixels. The checks then look exactly there.
+          const placed = await placedShapes(page);
+          const slack = Math.ceil(g.gridW / g.width) + 1;
+          const close = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= slack);
+          assert.deepEqual(placed.map((s) => s.type), [0, 1, 2, 3, 4]);
+          const corners = (s) => [[s.x1, s.y1], [s.x2, s.y2]];
+          for (const [i, want] of [rect, arrow, [textAt, textAt], mosaic, highlight].entries()) {
+            assert.ok(close(corners(placed[i]).flat(), want.flat()), `shape ${i} at ${corners(placed[i])}, aimed at ${want}`);
+          }
+          [rect, arrow, mosaic, highlight] = [0, 1, 3, 4].map((i) => corners(placed[i]));
+          textAt = [placed[2].x1, placed[2].y1];
+        }
         assert.equal(path.extname(file), ext);
         const image = decodeImage(file);
         assert.deepEqual([image.width, image.height], [screen.width, screen.height]);

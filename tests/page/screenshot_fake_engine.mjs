@@ -73,7 +73,7 @@ function installFakeHost(preset = {}) {
     failSave: '',
     settings: {
       mode: 2, delay: 3, cursor: false, format: 0, quality: 90, saveDir: '',
-      template: 'Snap_%Y%m%d_%H%M%S',
+      template: 'Snap_%Y%m%d_%H%M%S', toolStyles: preset.toolStyles || '',
     },
     image: { has: false, width: 0, height: 0 },
     // The global hotkeys; combinations in heldElsewhere belong to another program.
@@ -92,6 +92,12 @@ function installFakeHost(preset = {}) {
     nextId: 1 + Math.max(0, ...(preset.kept || []).map((k) => k.id)),
     sessionWrites: [],
     limits: preset.limits || null,
+    revision: 1,
+    replyBytes: preset.replyBytes || 0,
+    pieceBytes: preset.pieceBytes || 1000,
+    pieces: 0,
+    failSessionText: preset.failSessionText || '',
+    changeAfterPieces: preset.changeAfterPieces || null,
     emit(message) {
       for (const listener of listeners) listener({ data: message });
     },
@@ -182,12 +188,53 @@ function installFakeHost(preset = {}) {
     code: 0,
     reply: { ok: true, ...extra, ...state(), ...(fake.limits ? { limits: fake.limits } : {}) },
   });
+  // Texts larger than the reply holds (fake.replyBytes, when set) come as their sizes only; the
+  // page then reads them with "sessiontext" in pieces of at most fake.pieceBytes.
+  const utf8 = (text) => new TextEncoder().encode(text || '');
+  function sessionOf(entry) {
+    const shapes = entry.shapes || '', history = entry.history || '';
+    if (!fake.replyBytes || utf8(shapes).length + utf8(history).length <= fake.replyBytes) {
+      return { id: entry.id, revision: fake.revision, whole: true, shapes, history };
+    }
+    return { id: entry.id, revision: fake.revision, whole: false, shapesBytes: utf8(shapes).length, historyBytes: utf8(history).length };
+  }
+  function sessionText(tokens) {
+    const id = Number(option(tokens, '--id').value);
+    const entry = fake.kept.find((k) => k.id === id);
+    if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
+    const part = option(tokens, '--part').value;
+    if (part !== 'shapes' && part !== 'history') return fail(2, '未知的会话内容');
+    if (fake.failSessionText) return fail(3, fake.failSessionText);
+    const bytes = utf8(entry[part]);
+    const from = Number(option(tokens, '--from').value);
+    if (!Number.isInteger(from) || from < 0 || from > bytes.length) return fail(2, '读取位置无效');
+    // Another writer changing the texts half-way through a read.
+    const change = fake.changeAfterPieces;
+    if (change && fake.pieces === change.after) {
+      fake.changeAfterPieces = null;
+      entry.shapes = change.shapes;
+      entry.history = change.history;
+      fake.revision++;
+      return sessionText(tokens);
+    }
+    let next = Math.min(bytes.length, from + fake.pieceBytes);
+    while (next < bytes.length && (bytes[next] & 0xC0) === 0x80) next--;
+    fake.pieces++;
+    return {
+      code: 0,
+      reply: {
+        ok: true, id, part, revision: fake.revision, from, next, total: bytes.length,
+        text: new TextDecoder().decode(bytes.slice(from, next)),
+      },
+    };
+  }
+
   function sessionMembers() {
     if (!fake.kept.length) return {};
     const onScreen = fake.image.has ? fake.current : 0;
     const entry = fake.kept.find((k) => k.id === onScreen);
     return {
-      ...(entry ? { session: { id: entry.id, shapes: entry.shapes } } : {}),
+      ...(entry ? { session: sessionOf(entry) } : {}),
       recent: {
         dir: 'C:\\users\\me\\AppData\\Local\\Glimtak\\session',
         current: onScreen,
@@ -222,6 +269,8 @@ function installFakeHost(preset = {}) {
         if (d.found) s.saveDir = d.value;
         const t = option(tokens, '--template');
         if (t.found) s.template = t.value;
+        const styles = option(tokens, '--toolStyles');
+        if (styles.found) s.toolStyles = styles.value;
         s.mode = clamp(s.mode, 0, 2);
         s.delay = clamp(s.delay, 0, 60);
         s.format = clamp(s.format, 0, 2);
@@ -271,9 +320,13 @@ function installFakeHost(preset = {}) {
         const entry = fake.kept.find((k) => k.id === id);
         if (!entry || id !== fake.current || !fake.image.has) return fail(3, '该截图已不在会话中');
         entry.shapes = option(tokens, '--shapes').value;
-        fake.sessionWrites.push({ id, shapes: entry.shapes });
+        entry.history = option(tokens, '--history').value;
+        fake.revision++;
+        fake.sessionWrites.push({ id, shapes: entry.shapes, history: entry.history });
         return { code: 0, reply: { ok: true } };
       }
+      case 'sessiontext':
+        return sessionText(tokens);
       case 'recall': {
         const id = Number(option(tokens, '--id').value);
         const at = fake.kept.findIndex((k) => k.id === id);
@@ -297,7 +350,9 @@ function installFakeHost(preset = {}) {
     return [Math.max(1, Math.trunc(w * scale + 0.5)), Math.max(1, Math.trunc(h * scale + 0.5))];
   }
 
+  // The preview file is the whole picture; previewSize is the grid old payloads were drawn in.
   fake.previewSize = () => previewSize(fake.image.width, fake.image.height);
+  fake.pictureSize = () => [fake.image.width, fake.image.height];
 
   function reply(message) {
     setTimeout(() => fake.emit(message), 0);
@@ -374,7 +429,7 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
     });
   });
   let page = null;
-  // The preview file as the engine last wrote it: the current capture's preview size.
+  // The preview file as the engine last wrote it: the current capture, whole, readable by the page.
   await context.route('https://media.test/**', async (route) => {
     const url = route.request().url();
     if (/^https:\/\/media\.test\/\d+\/\d+\.thumb\.png$/.test(url)) {
@@ -383,28 +438,50 @@ export async function openPage(browser, { viewport = { width: 1180, height: 820 
     if (!/^https:\/\/media\.test\/\d+\/preview\.png\?/.test(url)) return route.fulfill({ status: 404, body: '' });
     let size;
     try {
-      size = await page.evaluate(() => window.__fake.previewSize());
+      size = await page.evaluate(() => window.__fake.pictureSize());
     } catch {
       // A test that ends as a preview is being fetched closes the page under this request.
       return route.abort().catch(() => {});
     }
-    return route.fulfill({ status: 200, contentType: 'image/png', body: makePng(...size) });
+    return route.fulfill({
+      status: 200, contentType: 'image/png', body: makePng(...size),
+      headers: { 'Access-Control-Allow-Origin': '*' },
+    });
   });
   page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto('https://app.test/index.html');
-  await page.waitForFunction(() => document.getElementById('status').textContent === '就绪' && window.__fake.sent.length > 0);
+  // Started: ready, or saying what went wrong.
+  await page.waitForFunction(() => {
+    const status = document.getElementById('status');
+    return (status.textContent === '就绪' || status.classList.contains('err')) && window.__fake.sent.length > 0;
+  });
   return { context, page, errors };
 }
 
-// The shapes payload decoded back into records.
+// The shapes payload decoded back into records: the page writes the second version, a first
+// record "v2" and then records with key=value fields after the eighth (s size, t text style,
+// p pen points).
 export function decodeShapes(payload) {
   if (!payload) return [];
-  return Buffer.from(payload, 'base64').toString('latin1').split(';').map((item) => {
+  const records = Buffer.from(payload, 'base64').toString('latin1').split(';');
+  const v2 = records[0] === 'v2';
+  return (v2 ? records.slice(1) : records).map((item) => {
     const fields = item.split(',');
     const [type, x1, y1, x2, y2, color, stroke] = fields.slice(0, 7).map(Number);
     const text = Buffer.from(fields[7] || '', 'base64').toString('utf8');
-    return { type, x1, y1, x2, y2, color, stroke, text, fields: fields.length };
+    const shape = { type, x1, y1, x2, y2, color, stroke, text, fields: Math.min(fields.length, 8), v2 };
+    for (const field of fields.slice(8)) {
+      const [key, value] = [field.slice(0, field.indexOf('=')), field.slice(field.indexOf('=') + 1)];
+      if (key === 's') shape.size = Number(value);
+      else if (key === 't') shape.textStyle = Number(value);
+      else if (key === 'p') {
+        const n = value.split(':').map(Number);
+        shape.points = [];
+        for (let i = 0; i + 1 < n.length; i += 2) shape.points.push({ x: n[i], y: n[i + 1] });
+      }
+    }
+    return shape;
   });
 }

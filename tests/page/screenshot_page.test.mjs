@@ -163,6 +163,7 @@ test('each settings control sends its text; quality is offered only for JPEG', a
     await page.waitForFunction(() => window.__fake.settings.quality === 55);
     assert.deepEqual(await page.evaluate(() => window.__fake.settings), {
       mode: 0, delay: 10, cursor: true, format: 1, quality: 55, saveDir: '', template: 'Snap_%Y%m%d_%H%M%S',
+      toolStyles: '',
     });
 
     await page.selectOption('#format', '2');
@@ -208,7 +209,7 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
     const canvas = await page.locator('#overlay').boundingBox();
     for (const key of ['x', 'y', 'width', 'height']) assert.ok(Math.abs(img[key] - canvas[key]) < 1, key);
 
-    // A larger capture: the preview is the engine's scaled one, fetched again.
+    // A larger capture: the preview is the whole picture, fetched again.
     await capture(page, 3840, 2160);
     const second = await page.evaluate(() => document.getElementById('shotImg').src);
     // The same folder, already mapped: only the query changes, so the file is fetched again.
@@ -217,7 +218,7 @@ test('the shot sends the settings, then one capture, shows it busy and loads a f
     assert.equal(await page.evaluate(() => window.__fake.posted.filter((m) => m.type === 'mapFolder').length), 2,
       'each folder mapped once');
     assert.equal(await text(page, 'infoText'), '图像 3840 × 2160 · 标注 0 个');
-    assert.deepEqual(await page.evaluate(() => [document.getElementById('overlay').width, document.getElementById('overlay').height]), [1400, 788]);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('overlay').width, document.getElementById('overlay').height]), [3840, 2160]);
   });
 });
 

@@ -1,11 +1,14 @@
-// Drawing annotations on the screenshot page with the mouse and the keyboard: the shapes that
-// are kept, their points in the preview's pixel grid, the payload sent to the engine, the canvas
-// preview of each shape, the text pop-up, undo, clear and the tool keys.
+// Drawing annotations on the screenshot page with the mouse and the keyboard: every tool, the
+// shapes kept and their points in the picture's own pixels, the payload sent to the engine, the
+// canvas preview of each kind, the text pop-up, the tool keys, and the canvas filling its place.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { launchBrowser, openPage, decodeShapes } from './screenshot_fake_engine.mjs';
+import {
+  canvasGeometry, drag, info, payload, placeText, screen, withCapture as withCaptureIn,
+} from './editor_support.mjs';
 
 let browser;
 before(async () => {
@@ -15,120 +18,80 @@ after(async () => {
   await browser?.close();
 });
 
-// The default window is wide enough to show an 800 x 500 preview unscaled.
-async function withCapture(width, height, body, viewport = { width: 1400, height: 1100 }) {
-  const { context, page, errors } = await openPage(browser, { viewport });
-  try {
-    await page.evaluate(([w, h]) => {
-      window.__fake.nextCapture = { ok: true, width: w, height: h };
-    }, [width, height]);
-    await page.click('#bShot');
-    await page.waitForFunction(() => {
-      const img = document.getElementById('shotImg');
-      const canvas = document.getElementById('overlay');
-      return document.getElementById('status').textContent === '截图完成，可标注后保存' &&
-        img.complete && img.naturalWidth > 0 && !canvas.hidden && canvas.width === img.naturalWidth;
-    });
-    await body(page, await canvasGeometry(page));
-    assert.deepEqual(errors.map(String), [], 'no script errors');
-  } finally {
-    await context.close();
-  }
-}
+const withCapture = (...args) => withCaptureIn(browser, ...args);
 
-async function canvasGeometry(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('overlay');
-    const box = canvas.getBoundingClientRect();
-    return { x: box.left, y: box.top, width: box.width, height: box.height, pixelsW: canvas.width, pixelsH: canvas.height };
-  });
-}
-
-// A point given in the preview's pixel grid, as a screen position on the displayed canvas.
-function screen(g, px, py) {
-  return { x: g.x + (px + 0.5) * (g.width / g.pixelsW), y: g.y + (py + 0.5) * (g.height / g.pixelsH) };
-}
-
-async function drag(page, g, from, to) {
-  const a = screen(g, from[0], from[1]);
-  const b = screen(g, to[0], to[1]);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
-  await page.mouse.move(b.x, b.y);
-  await page.mouse.up();
-}
-
-async function placeText(page, g, at, text) {
-  const p = screen(g, at[0], at[1]);
-  await page.mouse.click(p.x, p.y);
-  await page.waitForFunction(() => !document.getElementById('textPop').hidden && document.activeElement.id === 'textInput');
-  await page.keyboard.insertText(text);
-  await page.keyboard.press('Enter');
-}
-
-async function payload(page) {
-  const before = await page.evaluate(() => window.__fake.sent.length);
-  await page.click('#bSave');
-  await page.waitForFunction((n) => window.__fake.sent.length > n, before);
-  const command = await page.evaluate(() => window.__fake.commands.filter((c) => c.tokens[1] === 'save').pop());
-  return decodeShapes(command.tokens[command.tokens.indexOf('--shapes') + 1]);
-}
-
-const info = (page) => page.evaluate(() => document.getElementById('infoText').textContent);
-
-test('each tool drawn with the mouse travels in the payload in the preview grid of a large capture', async () => {
-  // A 3840 x 2160 capture has a 1400 x 788 preview, shown smaller still in this window.
+test('each tool drawn with the mouse travels in the payload in the picture\'s own pixels', async () => {
+  // A 3840 x 2160 capture is shown whole, scaled down to fit.
   await withCapture(3840, 2160, async (page, g) => {
-    assert.deepEqual([g.pixelsW, g.pixelsH], [1400, 788]);
-    assert.ok(g.width < 1400, `the preview is scaled down on screen (${g.width})`);
-
-    await drag(page, g, [100, 80], [400, 300]); // rectangle, medium stroke
-    await page.click('#toolSeg button[data-tool="1"]');
-    await page.selectOption('#stroke', '7');
-    await drag(page, g, [500, 400], [900, 400]); // a level arrow, thick
-    await page.click('#toolSeg button[data-tool="2"]');
-    await page.selectOption('#stroke', '2');
-    await placeText(page, g, [600, 100], '中文标注 ✓ ok');
-    await page.click('#toolSeg button[data-tool="3"]');
-    await drag(page, g, [1000, 600], [1300, 700]); // mosaic: always cell 10
-    await page.click('#toolSeg button[data-tool="4"]');
-    await drag(page, g, [1200, 200], [1000, 50]); // highlight dragged up and to the left
-    assert.equal(await info(page), '图像 3840 × 2160 · 标注 5 个');
+    assert.deepEqual([g.pixelsW, g.pixelsH], [3840, 2160]);
+    assert.ok(g.width < 1000, `the picture is scaled down on screen (${g.width})`);
+    const cases = [
+      { key: '1', from: [300, 240], to: [1200, 900], want: { type: 0, color: 0xFF4040, stroke: 4 } },
+      { key: 'a', from: [1500, 1200], to: [2700, 1200], want: { type: 1, color: 0xFF4040, stroke: 4 } },
+      { key: '4', from: [3000, 1800], to: [3600, 2100], want: { type: 3, stroke: 10 } },
+      { key: 'h', from: [3600, 600], to: [3000, 150], want: { type: 4, color: 0xFFDC00 } },
+      { key: 'e', from: [300, 1400], to: [900, 1900], want: { type: 5, color: 0xFF4040, stroke: 4 } },
+      { key: 'l', from: [1200, 1500], to: [2000, 1500], want: { type: 6, color: 0xFF4040, stroke: 4 } },
+      { key: 'b', from: [2200, 300], to: [2800, 700], want: { type: 9, stroke: 8 } },
+      { key: 'p', from: [1000, 1900], to: [1800, 2000], want: { type: 7, color: 0xFF4040, stroke: 4 } },
+    ];
+    // One screen pixel covers this many picture pixels.
+    const slack = Math.ceil(g.pixelsW / g.width) + 1;
+    const near = (actual, expected) => expected.every((v, i) => Math.abs(actual[i] - v) <= slack);
+    for (const c of cases) {
+      await page.keyboard.press(c.key);
+      await drag(page, g, c.from, c.to);
+    }
+    await page.keyboard.press('t');
+    await placeText(page, g, [1800, 300], '中文标注 ✓ ok');
+    await page.keyboard.press('n');
+    const stepAt = screen(g, 3200, 1200);
+    await page.mouse.click(stepAt.x, stepAt.y);
+    assert.equal(await info(page), '图像 3840 × 2160 · 标注 10 个');
 
     const shapes = await payload(page);
-    // Mouse positions are whole screen pixels, so a scaled point may be off by one or two.
-    const near = (actual, expected) => expected.every((v, i) => Math.abs(actual[i] - v) <= 2);
-    const expected = [
-      { type: 0, points: [100, 80, 400, 300], color: 0xFF4040, stroke: 4, text: '' },
-      { type: 1, points: [500, 400, 900, 400], color: 0xFF4040, stroke: 7, text: '' },
-      { type: 2, points: [600, 100, 600, 100], color: 0xFF4040, stroke: 2, text: '中文标注 ✓ ok' },
-      { type: 3, points: [1000, 600, 1300, 700], color: 0xFF4040, stroke: 10, text: '' },
-      { type: 4, points: [1200, 200, 1000, 50], color: 0xFFDC00, stroke: 2, text: '' },
-    ];
-    assert.equal(shapes.length, expected.length);
-    shapes.forEach((shape, i) => {
-      const want = expected[i];
-      const points = [shape.x1, shape.y1, shape.x2, shape.y2];
-      assert.ok(near(points, want.points), `shape ${i}: ${points} vs ${want.points}`);
-      assert.deepEqual([shape.type, shape.color, shape.stroke, shape.text, shape.fields],
-        [want.type, want.color, want.stroke, want.text, 8], `shape ${i}`);
+    assert.equal(shapes.length, 10);
+    assert.ok(shapes.every((s) => s.v2), 'the page writes the second version');
+    cases.forEach((c, i) => {
+      const s = shapes[i];
+      assert.ok(near([s.x1, s.y1, s.x2, s.y2], [...c.from, ...c.to]) || c.want.type === 7, `${c.key}: ${[s.x1, s.y1, s.x2, s.y2]}`);
+      for (const [k, v] of Object.entries(c.want)) assert.equal(s[k], v, `${c.key} ${k}`);
     });
-    // The arrow stays exactly level; the text's two corners are one point.
+    // Lines stay exactly level.
     assert.equal(shapes[1].y1, shapes[1].y2);
-    assert.deepEqual([shapes[2].x1, shapes[2].y1], [shapes[2].x2, shapes[2].y2]);
+    assert.equal(shapes[5].y1, shapes[5].y2);
+    // The pen keeps its smoothed points; its corners are their bounds, and it ends where the
+    // pointer let go.
+    const pen = shapes[7];
+    assert.ok(pen.points.length >= 3, `${pen.points.length} points`);
+    assert.ok(near([pen.points[0].x, pen.points[0].y], [1000, 1900]), 'starts where pressed');
+    assert.ok(near([pen.points.at(-1).x, pen.points.at(-1).y], [1800, 2000]), 'ends where let go');
+    assert.deepEqual([pen.x1, pen.y1, pen.x2, pen.y2], [
+      Math.min(...pen.points.map((p) => p.x)), Math.min(...pen.points.map((p) => p.y)),
+      Math.max(...pen.points.map((p) => p.x)), Math.max(...pen.points.map((p) => p.y))]);
+    // Text: its baseline's left end where clicked, size and style travel with it.
+    const text = shapes[8];
+    assert.deepEqual([text.type, text.text, text.size, text.textStyle, text.color], [2, '中文标注 ✓ ok', 24, 0, 0xFF4040]);
+    assert.ok(near([text.x1, text.y1], [1800, 300]));
+    const step = shapes[9];
+    assert.deepEqual([step.type, step.size, step.color], [8, 28, 0xFF4040]);
+    assert.ok(near([step.x1, step.y1], [3200, 1200]));
   }, { width: 1000, height: 760 });
 });
 
-test('an arrow is kept by its length; other shapes need 4 pixels both ways', async () => {
+test('lines and arrows are kept by their length; other shapes need 4 pixels both ways', async () => {
   const cases = [
     { tool: 1, from: [100, 100], to: [300, 100], kept: true, what: 'level arrow' },
     { tool: 1, from: [100, 100], to: [100, 300], kept: true, what: 'upright arrow' },
     { tool: 1, from: [100, 100], to: [104, 100], kept: true, what: 'arrow of 4 pixels' },
     { tool: 1, from: [100, 100], to: [102, 101], kept: false, what: 'arrow of 2 pixels' },
+    { tool: 6, from: [100, 100], to: [100, 104], kept: true, what: 'line of 4 pixels' },
+    { tool: 6, from: [100, 100], to: [103, 100], kept: false, what: 'line of 3 pixels' },
     { tool: 0, from: [100, 100], to: [300, 102], kept: false, what: 'flat rectangle' },
     { tool: 0, from: [300, 300], to: [100, 100], kept: true, what: 'rectangle drawn backwards' },
+    { tool: 5, from: [100, 100], to: [300, 102], kept: false, what: 'flat ellipse' },
     { tool: 3, from: [100, 100], to: [102, 300], kept: false, what: 'thin mosaic' },
+    { tool: 9, from: [100, 100], to: [102, 300], kept: false, what: 'thin blur' },
     { tool: 4, from: [100, 100], to: [300, 103], kept: false, what: 'thin highlight' },
     { tool: 4, from: [100, 100], to: [104, 104], kept: true, what: 'highlight of 4 x 4' },
   ];
@@ -145,41 +108,69 @@ test('an arrow is kept by its length; other shapes need 4 pixels both ways', asy
   });
 });
 
-test('the canvas previews each shape where it was drawn', async () => {
+// The placed shapes' layer, read back: RGBA at picture pixels.
+async function layerPixels(page, points) {
+  return page.evaluate((pts) => {
+    const canvas = document.getElementById('overlay');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const out = {};
+    for (const [name, [x, y]] of Object.entries(pts)) out[name] = Array.from(data.slice((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4));
+    return out;
+  }, points);
+}
+
+test('the canvas previews each kind where it was drawn, mosaic and blur from the picture', async () => {
   await withCapture(800, 500, async (page, g) => {
-    await drag(page, g, [50, 50], [250, 150]); // rectangle, stroke 4
+    await drag(page, g, [50, 50], [250, 150]); // rectangle, width 4
     await page.keyboard.press('2');
     await drag(page, g, [50, 300], [350, 300]); // arrow
     await page.keyboard.press('3');
-    await placeText(page, g, [450, 50], '截图ABC');
+    await placeText(page, g, [450, 70], '截图ABC');
     await page.keyboard.press('4');
-    await drag(page, g, [450, 200], [600, 300]); // mosaic
+    await drag(page, g, [450, 200], [600, 300]); // mosaic, cells of 10
     await page.keyboard.press('5');
     await drag(page, g, [620, 350], [780, 450]); // highlight
+    await page.keyboard.press('e');
+    await drag(page, g, [50, 350], [250, 450]); // ellipse
+    await page.keyboard.press('n');
+    const step = screen(g, 400, 420);
+    await page.mouse.click(step.x, step.y);
+    await page.keyboard.press('b');
+    await drag(page, g, [620, 50], [780, 150]); // blur
+    await page.keyboard.press('Escape');
 
-    const pixels = await page.evaluate(() => {
-      const canvas = document.getElementById('overlay');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      const at = (x, y) => Array.from(data.slice((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4));
-      let textPixels = 0;
-      for (let y = 50; y < 75; y++) for (let x = 450; x < 540; x++) if (at(x, y)[3] > 128) textPixels++;
-      return {
-        rectEdge: at(150, 50), rectInside: at(150, 100), shaft: at(200, 300), head: at(340, 300),
-        beyondTip: at(360, 300), textPixels, mosaic: at(500, 250), highlight: at(700, 400), empty: at(10, 480),
-      };
+    const px = await layerPixels(page, {
+      rectEdge: [150, 50], rectInside: [150, 100], shaft: [200, 300], headWing: [338, 303], beyondTip: [360, 300],
+      mosaicA: [452, 202], mosaicB: [458, 208], mosaicNext: [462, 202], highlight: [700, 400], ellipseTop: [150, 350],
+      ellipseCentre: [150, 400], stepRim: [400, 407], blur: [700, 100], empty: [10, 480],
     });
-    assert.deepEqual(pixels.rectEdge, [255, 64, 64, 255]);
-    assert.deepEqual(pixels.rectInside, [0, 0, 0, 0]);
-    assert.deepEqual(pixels.shaft, [255, 64, 64, 255]);
-    assert.deepEqual(pixels.head, [255, 64, 64, 255]);
-    assert.equal(pixels.beyondTip[3], 0);
-    assert.ok(pixels.textPixels > 40, `text drawn (${pixels.textPixels} pixels)`);
-    assert.ok(pixels.mosaic[3] > 100 && pixels.mosaic[3] < 180, `mosaic ${pixels.mosaic}`);
-    assert.ok(Math.abs(pixels.mosaic[0] - 120) <= 2 && Math.abs(pixels.mosaic[2] - 135) <= 2, `mosaic ${pixels.mosaic}`);
-    assert.ok(pixels.highlight[3] > 60 && pixels.highlight[3] < 120, `highlight ${pixels.highlight}`);
-    assert.ok(Math.abs(pixels.highlight[1] - 220) <= 1 && pixels.highlight[0] === 255 && pixels.highlight[2] === 0,
-      `highlight ${pixels.highlight}`);
-    assert.deepEqual(pixels.empty, [0, 0, 0, 0]);
+    const red = [255, 64, 64, 255];
+    assert.deepEqual(px.rectEdge, red);
+    assert.deepEqual(px.rectInside, [0, 0, 0, 0]);
+    assert.deepEqual(px.shaft, red);
+    assert.deepEqual(px.headWing, red, 'the arrow\'s head is filled');
+    assert.equal(px.beyondTip[3], 0);
+    assert.deepEqual(px.ellipseTop, red);
+    assert.deepEqual(px.ellipseCentre, [0, 0, 0, 0]);
+    assert.deepEqual(px.stepRim, red);
+    // Mosaic: opaque cells of the picture's own colours, one colour per cell.
+    assert.equal(px.mosaicA[3], 255);
+    assert.deepEqual(px.mosaicA, px.mosaicB, 'one cell, one colour');
+    assert.notDeepEqual(px.mosaicA, px.mosaicNext, 'the next cell has its own average');
+    assert.ok(px.mosaicA[2] === 90, `the picture's blue channel (${px.mosaicA})`);
+    // Highlight: yellow at 64/255 over the picture.
+    assert.equal(px.highlight[3], 255);
+    assert.equal(px.blur[3], 255, 'blur is opaque, made of the picture');
+    assert.deepEqual(px.empty, [0, 0, 0, 0]);
+
+    const textPixels = await page.evaluate(() => {
+      const canvas = document.getElementById('overlay');
+      const data = canvas.getContext('2d').getImageData(450, 40, 120, 40).data;
+      let n = 0;
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 128) n++;
+      return n;
+    });
+    assert.ok(textPixels > 60, `text drawn (${textPixels} pixels)`);
   });
 });
 
@@ -220,78 +211,184 @@ test('the text pop-up opens by the click; Enter and OK commit, Escape and an emp
   });
 });
 
-test('keys pick tools and undo outside inputs; undo and clear edit the list', async () => {
-  await withCapture(800, 500, async (page, g) => {
-    for (const [key, toolIndex] of [['2', 1], ['5', 4], ['1', 0], ['4', 3], ['3', 2]]) {
+const toolOn = (page) => page.$$eval('#toolSeg button.on', (bs) => bs.map((b) => b.dataset.tool));
+
+test('every tool has a key shown in its title; fields keep typed keys, used lists and boxes do not', async () => {
+  await withCapture(800, 500, async (page) => {
+    const keys = [['2', 1], ['5', 4], ['1', 0], ['4', 3], ['3', 2], ['v', -1], ['r', 0], ['a', 1], ['t', 2], ['m', 3],
+      ['h', 4], ['e', 5], ['l', 6], ['p', 7], ['n', 8], ['b', 9], ['c', 10]];
+    for (const [key, type] of keys) {
       await page.keyboard.press(key);
-      assert.deepEqual(await page.$$eval('#toolSeg button.on', (bs) => bs.map((b) => b.dataset.tool)), [String(toolIndex)], key);
+      assert.deepEqual(await toolOn(page), [String(type)], key);
+      const title = await page.getAttribute(`#toolSeg button[data-tool="${type}"]`, 'title');
+      assert.ok(title.includes(key.toUpperCase()), `${key} in "${title}"`);
     }
+    await page.keyboard.press('1');
+
+    // In a text field the keys are the field's own.
+    await page.click('#template');
+    await page.keyboard.press('End');
+    await page.keyboard.press('2');
+    assert.deepEqual(await toolOn(page), ['0']);
+    assert.equal(await page.inputValue('#template'), 'Snap_%Y%m%d_%H%M%S2');
+    await page.keyboard.press('Backspace');
+
+    // A list picked with the mouse lets the keys go: 2 then picks the arrow, and the delay
+    // stays what the mouse chose.
+    const box = await page.locator('#delay').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.selectOption('#delay', '5');
+    await page.keyboard.press('2');
+    assert.equal(await page.inputValue('#delay'), '5');
+    assert.deepEqual(await toolOn(page), ['1']);
+    // The same for a check box and a button used with the mouse.
+    await page.click('#cursor');
+    await page.keyboard.press('e');
+    assert.deepEqual(await toolOn(page), ['5']);
+    assert.equal(await page.isChecked('#cursor'), true);
+    await page.click('#modeSeg button[data-v="0"]');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('l');
+    assert.deepEqual(await toolOn(page), ['6']);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'nothing keeps the focus');
+
+    // A list reached with the keyboard keeps its keys; a check box keeps Space and lets the
+    // tool keys through.
+    await page.focus('#delay');
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await toolOn(page), ['6']);
+    await page.focus('#cursor');
+    await page.keyboard.press('2');
+    assert.deepEqual(await toolOn(page), ['1']);
+    await page.keyboard.press(' ');
+    assert.equal(await page.isChecked('#cursor'), false);
+
+    // A dialog over the page has the keys: tool keys do nothing, Escape closes it.
+    await page.click('#hotText');
+    await page.waitForSelector('.toolui-mask.show');
+    await page.keyboard.press('e');
+    assert.deepEqual(await toolOn(page), ['1']);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.toolui-mask.show'));
+  });
+});
+
+test('undo, redo and clear: by keys and buttons, each step back and forth', async () => {
+  await withCapture(800, 500, async (page, g) => {
     await page.keyboard.press('1');
     await drag(page, g, [10, 10], [100, 100]);
     await drag(page, g, [200, 10], [300, 100]);
     await drag(page, g, [400, 10], [500, 100]);
     assert.equal(await info(page), '图像 800 × 500 · 标注 3 个');
+    const xs = async () => (await payload(page)).map((s) => s.x1);
 
-    // In a text field the keys are the field's own.
     await page.click('#template');
-    await page.keyboard.press('2');
-    await page.keyboard.press('Control+Z');
-    assert.deepEqual(await page.$$eval('#toolSeg button.on', (bs) => bs.map((b) => b.dataset.tool)), ['0']);
+    await page.keyboard.press('Control+Z'); // the field's own undo
     assert.equal(await info(page), '图像 800 × 500 · 标注 3 个');
     const spot = screen(g, 5, 480);
     await page.mouse.click(spot.x, spot.y); // a click too short to keep
-    await page.keyboard.press('Control+Z');
-    assert.equal(await info(page), '图像 800 × 500 · 标注 2 个');
-    await page.click('#bUndo');
-    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
-    assert.deepEqual((await payload(page)).map((s) => s.x1), [10]);
+    const steps = [
+      ['Control+Z', [10, 200]], ['#bUndo', [10]], ['Control+Y', [10, 200]], ['Control+Shift+Z', [10, 200, 400]],
+      ['Control+Z', [10, 200]], ['#bRedo', [10, 200, 400]],
+    ];
+    for (const [input, want] of steps) {
+      if (input.startsWith('#')) await page.click(input);
+      else await page.keyboard.press(input);
+      assert.deepEqual(await xs(), want, input);
+    }
+    assert.equal(await page.isDisabled('#bRedo'), true, 'nothing left to redo');
 
     await page.click('#bClearAnnot');
-    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
+    assert.deepEqual(await xs(), []);
     assert.equal(await page.evaluate(() => {
       const c = document.getElementById('overlay');
       return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
     }), false, 'the canvas is empty again');
     // A clear is undone like any other step: the shapes it took come back, drawn again.
     await page.keyboard.press('Control+Z');
-    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
-    assert.deepEqual((await payload(page)).map((s) => s.x1), [10]);
+    assert.deepEqual(await xs(), [10, 200, 400]);
     assert.equal(await page.evaluate(() => {
       const c = document.getElementById('overlay');
       return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
-    }), true, 'the canvas shows the shape again');
-    await page.click('#bUndo');
-    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
-    await page.click('#bUndo'); // nothing left to undo
-    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
-    // Clear, draw, then undo twice: the new shape goes first, then the cleared ones return.
-    await drag(page, g, [10, 10], [100, 100]);
-    await drag(page, g, [200, 10], [300, 100]);
-    await page.click('#bClearAnnot');
-    await drag(page, g, [400, 10], [500, 100]);
-    await page.click('#bUndo');
-    assert.deepEqual((await payload(page)).map((s) => s.x1), []);
-    await page.click('#bUndo');
-    assert.deepEqual((await payload(page)).map((s) => s.x1), [10, 200]);
+    }), true, 'the canvas shows the shapes again');
+    await page.keyboard.press('Control+Y');
+    assert.deepEqual(await xs(), []);
+    // A new step after an undo ends the redo.
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    await drag(page, g, [600, 10], [700, 100]);
+    assert.deepEqual(await xs(), [10, 200, 600]);
+    assert.equal(await page.isDisabled('#bRedo'), true);
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    assert.deepEqual(await xs(), []);
+    assert.equal(await page.isDisabled('#bUndo'), true);
 
-    const titles = await page.evaluate(() => ['bSave', 'bCopy', 'bUndo', 'bShot'].map((id) => document.getElementById(id).title));
-    assert.deepEqual(titles, ['保存图片（Ctrl+S）', '复制到剪贴板（Ctrl+Shift+C）', '撤销（Ctrl+Z）', '立即截图（Ctrl+Alt+S）']);
+    const titles = await page.evaluate(() => ['bSave', 'bCopy', 'bUndo', 'bRedo', 'bShot'].map((id) => document.getElementById(id).title));
+    assert.deepEqual(titles, ['保存图片（Ctrl+S）', '复制到剪贴板（Ctrl+Shift+C）', '撤销（Ctrl+Z）', '重做（Ctrl+Y）', '立即截图（Ctrl+Alt+S）']);
   });
 });
 
-test('the canvas follows the image when the window is resized', async () => {
-  await withCapture(1400, 900, async (page) => {
-    for (const size of [{ width: 900, height: 700 }, { width: 1600, height: 1000 }]) {
+test('the canvas fills its place, fits the picture and follows the window', async () => {
+  await withCapture(1600, 1000, async (page) => {
+    const areas = [];
+    for (const size of [{ width: 900, height: 700 }, { width: 1180, height: 820 }, { width: 1600, height: 1000 }]) {
       await page.setViewportSize(size);
       await page.waitForFunction(() => {
         const a = document.getElementById('shotImg').getBoundingClientRect();
         const b = document.getElementById('overlay').getBoundingClientRect();
+        const frame = document.getElementById('shotwrap').getBoundingClientRect();
+        const fitsWidth = Math.abs(b.width - (frame.width - 16)) < 2 && b.height <= frame.height - 15;
+        const fitsHeight = Math.abs(b.height - (frame.height - 16)) < 2 && b.width <= frame.width - 15;
         return Math.abs(a.left - b.left) < 1 && Math.abs(a.top - b.top) < 1 &&
-          Math.abs(a.width - b.width) < 1 && Math.abs(a.height - b.height) < 1;
+          Math.abs(a.width - b.width) < 1 && Math.abs(a.height - b.height) < 1 && (fitsWidth || fitsHeight);
       }, null, { timeout: 5000 });
       const g = await canvasGeometry(page);
-      assert.deepEqual([g.pixelsW, g.pixelsH], [1400, 900]);
-      assert.ok(g.height <= size.height * 0.52 + 1, `at most 52% of the window height (${g.height})`);
+      assert.deepEqual([g.pixelsW, g.pixelsH], [1600, 1000]);
+      // The picture's area takes what the controls leave of the window: the card reaches the
+      // bottom of the page, nothing scrolls, and the area grows with the window.
+      const layout = await page.evaluate(() => {
+        const main = document.querySelector('main');
+        const card = document.querySelector('.card.shot').getBoundingClientRect();
+        const padding = parseFloat(getComputedStyle(main).paddingBottom);
+        return {
+          scrolls: main.scrollHeight > main.clientHeight + 1,
+          gap: main.getBoundingClientRect().bottom - padding - card.bottom,
+          area: document.getElementById('shotArea').getBoundingClientRect().height,
+        };
+      });
+      assert.equal(layout.scrolls, false, `${size.width} x ${size.height}`);
+      assert.ok(Math.abs(layout.gap) <= 2, `the card ends ${layout.gap} px above the page's end`);
+      areas.push(layout.area);
     }
+    assert.ok(areas[0] >= 200 && areas[1] - areas[0] >= 100 && areas[2] - areas[1] >= 170, `areas ${areas}`);
   });
+});
+
+test('at the smallest window every control can be reached and used', async () => {
+  await withCapture(1920, 1080, async (page) => {
+    const ids = await page.evaluate(() => Array.from(document.querySelectorAll('main button, main select, main input'))
+      .filter((e) => e.getClientRects().length > 0 && !e.closest('#recentStrip'))
+      .map((e) => e.id ? '#' + e.id : e.dataset.tool !== undefined ? `[data-tool="${e.dataset.tool}"]`
+        : e.dataset.color !== undefined ? `[data-color="${e.dataset.color}"]` : e.dataset.w !== undefined ? `[data-w="${e.dataset.w}"]`
+          : `#modeSeg [data-v="${e.dataset.v}"]`));
+    assert.ok(ids.length > 40, `${ids.length} controls`);
+    for (const selector of ids) {
+      const reachable = await page.evaluate((sel) => {
+        // Scrolled only the way a user can: the page's own scroll bar.
+        const element = document.querySelector(sel);
+        const main = document.querySelector('main');
+        const view = main.getBoundingClientRect();
+        main.scrollTop += element.getBoundingClientRect().top - view.top - view.height / 2;
+        const box = element.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return box.width > 0 && box.height > 0 && box.left >= 0 && box.right <= innerWidth + 1 &&
+          box.top >= view.top && box.bottom <= view.bottom &&
+          (hit === element || element.contains(hit) || (hit && hit.closest('label') === element.closest('label')));
+      }, selector);
+      assert.ok(reachable, selector);
+    }
+  }, { width: 720, height: 520 });
 });

@@ -257,12 +257,15 @@ test('a recent capture comes back with its annotations by a click or by the keyb
     assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
     const keptSecond = await page.evaluate((id) => window.__fake.kept.find((k) => k.id === id).shapes, second);
     assert.deepEqual(decodeShapes(keptSecond).map((s) => s.type), [0, 1]);
-    // Undo steps belonged to the other picture.
+    // Undo steps belong to their picture: this one's came back with it, the other's stayed.
     await page.click('#bClearAnnot');
     await page.click('#bUndo');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
     await page.click('#bUndo');
     assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
-    await page.click('#bUndo');
+    assert.equal(await page.isDisabled('#bUndo'), true, 'nothing of the other picture to undo');
+    await page.click('#bRedo');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
 
     // The keyboard: the strip's buttons take the focus and Enter picks one.
     await page.focus(`#recentStrip button[data-id="${second}"]`);
@@ -275,5 +278,88 @@ test('a recent capture comes back with its annotations by a click or by the keyb
     assert.deepEqual(decodeShapes(save[save.indexOf('--shapes') + 1]).map((s) => [s.type, s.x1, s.y1]), [[0, 300, 200], [1, 20, 300]]);
     const marked = await page.$$eval('#recentStrip button.on', (bs) => bs.map((b) => Number(b.dataset.id)));
     assert.deepEqual(marked, [second]);
+    // The second picture's history came back too: undo takes its arrow, redo brings it back.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 640 × 400 · 标注 1 个');
+    await page.keyboard.press('Control+Y');
+    assert.equal(await info(page), '图像 640 × 400 · 标注 2 个');
+  });
+});
+
+test('the history is written with the shapes and read back at start; a damaged one loses only the steps', async () => {
+  let kept = null;
+  await withPage({}, async (page) => {
+    await capture(page, 800, 500);
+    await drag(page, [10, 10], [100, 100]);
+    await drag(page, [200, 10], [300, 100]);
+    await page.keyboard.press('Control+Z');
+    await page.waitForFunction(() => {
+      const write = window.__fake.sessionWrites.at(-1);
+      return write && atob(write.shapes).split(';').length === 2 && write.history.includes('"u":[{');
+    });
+    kept = await lastWrite(page);
+    assert.match(kept.history, /^h1:/);
+    assert.deepEqual(decodeShapes(kept.shapes).map((s) => s.x1), [10]);
+  });
+  const preset = (history) => ({ kept: [{ id: 4, width: 800, height: 500, time: 0, shapes: kept.shapes, history }], current: 4 });
+  await withPage({ preset: preset(kept.history) }, async (page) => {
+    await pictureShown(page);
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    await page.keyboard.press('Control+Y'); // the undone rectangle comes back after a restart
+    assert.equal(await info(page), '图像 800 × 500 · 标注 2 个');
+    await page.keyboard.press('Control+Z');
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 0 个');
+  });
+  await withPage({ preset: preset('h1:{"d":[{"op":"add","at":0,"shape":{"type":0,"x1":1,"y1":1,"x2":5,"y2":5}}],"u":[]}') }, async (page) => {
+    await pictureShown(page);
+    // Steps that do not fit the shapes are dropped; the shapes stay.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    assert.equal(await page.isDisabled('#bRedo'), true);
+  });
+});
+
+test('texts too large for a reply are read in pieces; texts that cannot be read are never written over', async () => {
+  // 300 Chinese texts and the history of their placing: far more than the reply may hold.
+  const shapes = Array.from({ length: 300 }, (_, i) => ({
+    type: 2, x1: 10 + i, y1: 30 + i, x2: 10 + i, y2: 30 + i, color: 16728128, stroke: 2, text: '中文标注' + i, size: 24, textStyle: 0,
+  }));
+  const records = shapes.map((s) => `2,${s.x1},${s.y1},${s.x2},${s.y2},16728128,2,${Buffer.from(s.text).toString('base64')},s=24,t=0`);
+  const payload = Buffer.from(['v2', ...records].join(';')).toString('base64');
+  // Written by another page: the same fields in another order.
+  const steps = shapes.map((shape, at) => ({ op: 'add', at, shape: Object.fromEntries(Object.entries(shape).reverse()) }));
+  const history = 'h1:' + JSON.stringify({ d: steps, u: [] });
+  const kept = [{ id: 5, width: 800, height: 500, time: 0, shapes: payload, history }];
+
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000 } }, async (page) => {
+    await pictureShown(page);
+    await page.waitForFunction(() => document.getElementById('infoText').textContent === '图像 800 × 500 · 标注 300 个');
+    assert.ok(await page.evaluate(() => window.__fake.pieces) > 30, 'read in pieces');
+    await page.keyboard.press('Control+Z');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 299 个');
+    await page.keyboard.press('Control+Y');
+    assert.equal(await info(page), '图像 800 × 500 · 标注 300 个');
+    assert.deepEqual(decodeShapes((await lastWrite(page)).shapes).map((s) => s.text).at(-1), '中文标注299');
+  });
+
+  // The texts change while they are being read: the pieces of one revision are read again whole.
+  const more = Buffer.from(['v2', '0,1,1,50,50,255,3,', ...records].join(';')).toString('base64');
+  const change = { after: 20, shapes: more, history: '' };
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000, changeAfterPieces: change } }, async (page) => {
+    await page.waitForFunction(() => document.getElementById('infoText').textContent.endsWith('标注 301 个'));
+    assert.deepEqual(decodeShapes(await page.evaluate(() => window.__fake.kept[0].shapes)).length, 301);
+  });
+
+  await withPage({ preset: { kept, current: 5, replyBytes: 4000, pieceBytes: 1000, failSessionText: '读取失败' } }, async (page) => {
+    await page.waitForFunction(() => document.getElementById('status').classList.contains('err'));
+    assert.match(await status(page), /^读取标注失败/);
+    await page.waitForFunction(() => !document.getElementById('overlay').hidden && window.glimtakPage.editorReady);
+    await drag(page, [100, 200], [200, 300]);
+    assert.equal(await info(page), '图像 800 × 500 · 标注 1 个');
+    // A write would have been sent as the shape was added.
+    assert.equal(await page.evaluate(() => window.__fake.commands.filter((c) => c.tokens[1] === 'session').length), 0,
+      'nothing written over the kept texts');
+    assert.equal(await page.evaluate(() => window.__fake.kept[0].shapes.length), payload.length);
   });
 });
