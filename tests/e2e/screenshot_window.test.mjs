@@ -25,6 +25,13 @@ async function open() {
   const session = await start(tool);
   await watchRuns(session.page);
   await waitForStatus(session.page, '就绪');
+  // The tools' colours and widths are kept with the settings: the ones a user (or another test)
+  // chose are forgotten, so the tools draw as they come.
+  const reply = await session.page.evaluate(() => window.toolHost.run('--ui settings --toolStyles ""'));
+  assert.equal(JSON.parse(reply.out).ok, true, reply.out);
+  await session.page.reload();
+  await watchRuns(session.page);
+  await waitForStatus(session.page, '就绪');
   return session;
 }
 
