@@ -30,6 +30,7 @@
 #include "engine/run_ui_command.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
+#include "tests/support/engine_worker_win.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/overlay_bar_win.h"
 #include "tests/support/test_window_win.h"
@@ -43,115 +44,23 @@ using Testing::PatternAt;
 using Testing::PumpMessagesFor;
 using Testing::TestWindow;
 
-struct Reply {
-    int code = -1;
-    std::string text;  // UTF-8
-};
+using Reply = Testing::EngineReply;
 
 Reply RunOnThisThread(const std::wstring& command) {
-    std::wstring out(262144, L'\0');
-    Reply reply;
-    reply.code = RunUiCommand(command.c_str(), out.data(), static_cast<int>(out.size()));
-    reply.text = Utf16ToUtf8(FromWide(out.c_str()));
-    return reply;
+    return Testing::RunUiCommandHere(command);
 }
 
-// Every command runs on one long-lived worker thread, as the host's control worker runs them
-// (the encoder sets up COM once, for that thread).
-class CommandWorker {
-public:
-    CommandWorker() : thread_([this] { Loop(); }) {}
-    ~CommandWorker() {
-        {
-            const std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    std::future<Reply> Submit(const std::wstring& command) {
-        std::packaged_task<Reply()> task([command] { return RunOnThisThread(command); });
-        std::future<Reply> result = task.get_future();
-        {
-            const std::lock_guard guard(lock_);
-            tasks_.push_back(std::move(task));
-        }
-        wake_.notify_all();
-        return result;
-    }
-
-private:
-    void Loop() {
-        while (true) {
-            std::packaged_task<Reply()> task;
-            {
-                std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
-                if (tasks_.empty())
-                    return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::packaged_task<Reply()>> tasks_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-CommandWorker& Worker() {
-    static CommandWorker worker;
-    return worker;
-}
-
-// Runs a command on the worker while this thread pumps the messages of the windows it owns
-// (the host window among them) and does what the user does meanwhile.
-void SendKey(WORD key);
-
-// Runs a command on the worker while this thread pumps the messages of the windows it owns
-// (the host window among them) and does what the user does meanwhile. A command still waiting
-// for the user after a minute is cancelled with Escape, so a lost gesture fails the test
-// instead of hanging it.
 template <typename During>
 Reply RunWhilePumping(const std::wstring& command, During during) {
-    std::future<Reply> pending = Worker().Submit(command);
-    during();
-    const ULONGLONG deadline = GetTickCount64() + 60000;
-    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        PumpMessagesFor(20);
-        if (GetTickCount64() > deadline) {
-            ADD_FAILURE() << "command still running after a minute: cancelling it";
-            SendKey(VK_ESCAPE);
-            PumpMessagesFor(500);
-        }
-    }
-    return pending.get();
+    return Testing::RunEngineWhilePumping(command, during);
 }
 
 Reply RunEngine(const std::wstring& command) {
-    return RunWhilePumping(command, [] {});
+    return Testing::RunEngineWhilePumping(command);
 }
 
 std::string Member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const std::size_t at = json.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::size_t end = at + key.size();
-    if (json[end] == '"') {
-        std::string value;
-        for (++end; end < json.size() && json[end] != '"'; ++end) {
-            if (json[end] == '\\')
-                ++end;
-            value += json[end];
-        }
-        return value;
-    }
-    const std::size_t stop = json.find_first_of(",}", end);
-    return json.substr(end, stop - end);
+    return Testing::JsonMember(json, name);
 }
 
 void SendKey(WORD key) {

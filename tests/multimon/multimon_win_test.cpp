@@ -30,6 +30,7 @@
 #include "imaging/pixel_image.h"
 #include "imaging/region_overlay.h"
 #include "imaging/screen_capture.h"
+#include "tests/support/engine_worker_win.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
 
@@ -137,111 +138,17 @@ void MovePointer(int x, int y) {
 
 // ---- the engine -------------------------------------------------------------------------------
 
-struct Reply {
-    int code = -1;
-    std::string text;  // UTF-8
-};
+using Reply = Testing::EngineReply;
 
-// Every command runs on one long-lived worker thread, as the host's control worker runs them.
-class CommandWorker {
-public:
-    CommandWorker() : thread_([this] { Loop(); }) {}
-    ~CommandWorker() {
-        {
-            const std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    std::future<Reply> Submit(const std::wstring& command) {
-        std::packaged_task<Reply()> task([command] {
-            std::wstring out(262144, L'\0');
-            Reply reply;
-            reply.code = RunUiCommand(command.c_str(), out.data(), static_cast<int>(out.size()));
-            reply.text = Utf16ToUtf8(FromWide(out.c_str()));
-            return reply;
-        });
-        std::future<Reply> result = task.get_future();
-        {
-            const std::lock_guard guard(lock_);
-            tasks_.push_back(std::move(task));
-        }
-        wake_.notify_all();
-        return result;
-    }
-
-private:
-    void Loop() {
-        while (true) {
-            std::packaged_task<Reply()> task;
-            {
-                std::unique_lock guard(lock_);
-                wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
-                if (tasks_.empty())
-                    return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::packaged_task<Reply()>> tasks_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-CommandWorker& Worker() {
-    static CommandWorker worker;
-    return worker;
-}
-
-void PressKey(WORD key) {
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-// Runs a command on the worker while this thread pumps its windows' messages and does what the
-// user does meanwhile. A command still waiting after a minute is cancelled with Escape.
+// Runs a command as the host runs it while this thread pumps its windows' messages and does what
+// the user does meanwhile.
 Reply RunEngine(
     const std::wstring& command, const std::function<void()>& during = [] {}) {
-    std::future<Reply> pending = Worker().Submit(command);
-    during();
-    const ULONGLONG deadline = GetTickCount64() + 60000;
-    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        PumpMessagesFor(20);
-        if (GetTickCount64() > deadline) {
-            ADD_FAILURE() << "command still running after a minute: cancelling it";
-            PressKey(VK_ESCAPE);
-            PumpMessagesFor(500);
-        }
-    }
-    return pending.get();
+    return Testing::RunEngineWhilePumping(command, during);
 }
 
 std::string Member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const std::size_t at = json.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::size_t end = at + key.size();
-    if (end < json.size() && json[end] == '"') {
-        std::string value;
-        for (++end; end < json.size() && json[end] != '"'; ++end) {
-            if (json[end] == '\\')
-                ++end;
-            value += json[end];
-        }
-        return value;
-    }
-    const std::size_t stop = json.find_first_of(",}", end);
-    return json.substr(end, stop - end);
+    return Testing::JsonMember(json, name);
 }
 
 std::string TempFolder() {
