@@ -28,6 +28,7 @@
 #include "imaging/pixel_image.h"
 #include "imaging/screen_capture.h"
 #include "tests/support/base64_text.h"
+#include "tests/support/engine_worker_win.h"
 #include "tests/support/files_and_input_win.h"
 #include "tests/support/test_window_win.h"
 
@@ -71,21 +72,7 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string Member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const std::size_t at = json.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::size_t end = at + key.size();
-    if (json[end] == '"') {
-        std::string value;
-        for (++end; end < json.size() && json[end] != '"'; ++end) {
-            if (json[end] == '\\')
-                ++end;
-            value += json[end];
-        }
-        return value;
-    }
-    return json.substr(end, json.find_first_of(",}", end) - end);
+    return Testing::JsonMember(json, name);
 }
 
 // The "--shapes" value the page sends for these records.

@@ -24,6 +24,7 @@
 #include "engine/json_reply.h"
 #include "engine/run_ui_command.h"
 #include "engine/session_store.h"
+#include "tests/support/engine_worker_win.h"
 #include "tests/support/files_and_input_win.h"
 
 namespace Glimtak {
@@ -67,22 +68,7 @@ SessionIndex IndexOnDisk() {
 // A member's value in a reply: a string unescaped (the engine escapes only quote and backslash in
 // these texts), anything else as it stands.
 std::string Member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const std::size_t at = json.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::size_t end = at + key.size();
-    if (json[end] == '"') {
-        std::string value;
-        for (++end; end < json.size() && json[end] != '"'; ++end) {
-            if (json[end] == '\\')
-                ++end;
-            value += json[end];
-        }
-        return value;
-    }
-    const std::size_t stop = json.find_first_of(",}", end);
-    return json.substr(end, stop - end);
+    return Testing::JsonMember(json, name);
 }
 
 bool IsChild() {
