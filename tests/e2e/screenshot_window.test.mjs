@@ -292,11 +292,19 @@ test('capture, annotate, save and copy from Glimtak\'s window', { timeout: 90000
       const x = Number(/X=(-?\d+)/.exec(geometry)[1]);
       const y = Number(/Y=(-?\d+)/.exec(geometry)[1]);
       xdotool('mousemove', x + 10, y + 10);
-      await sleep(200);
-      xdotool('click', 3);
-      await sleep(1500);
-      xdotool('key', 's');
-      await page.waitForFunction((n) => window.__runTexts.filter((x) => x.startsWith('--ui capture')).length > n, before, { timeout: 30000 });
+      // The menu's key reaches it only once the menu is up, which a busy machine may delay past
+      // any fixed pause: when no capture starts, close whatever opened and ask again.
+      let started = false;
+      for (let attempt = 0; attempt < 4 && !started; attempt++) {
+        await sleep(200);
+        xdotool('click', 3);
+        await sleep(1500);
+        xdotool('key', 's');
+        started = await page.waitForFunction((n) => window.__runTexts.filter((x) => x.startsWith('--ui capture')).length > n,
+          before, { timeout: 15000 }).then(() => true, () => false);
+        if (!started) xdotool('key', 'Escape');
+      }
+      assert.ok(started, 'the tray menu never started a capture');
       await waitForStatus(page, '截图完成，可标注后保存', 60000);
       assert.equal(await info(page), `图像 ${screen.width} × ${screen.height} · 标注 0 个`);
     });
