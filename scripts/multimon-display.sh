@@ -42,10 +42,10 @@ add_mode() {
 layout() {
     (($# >= 1)) || { echo "usage: $0 layout WxH+X+Y [WxH+X+Y ...]" >&2; return 64; }
     local -a args=()
-    local i=0 spec mode
-    for spec in "$@"; do
-        if [[ ! "$spec" =~ $monitor_pattern ]]; then
-            echo "multimon-display: bad monitor $spec (want WxH+X+Y)" >&2
+    local i=0 geometry mode
+    for geometry in "$@"; do
+        if [[ ! "$geometry" =~ $monitor_pattern ]]; then
+            echo "multimon-display: bad monitor $geometry (want WxH+X+Y)" >&2
             return 64
         fi
         mode="$(add_mode "DUMMY$i" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")"
@@ -62,16 +62,16 @@ layout() {
     # corner is the root's origin; Wine's coordinates follow the primary, so that does not matter.
     local listed min_x=999999 min_y=999999
     listed="$(xrandr --listmonitors | awk 'NR > 1')"
-    for spec in "$@"; do
-        [[ "$spec" =~ $monitor_pattern ]]
+    for geometry in "$@"; do
+        [[ "$geometry" =~ $monitor_pattern ]]
         ((BASH_REMATCH[3] < min_x)) && min_x=${BASH_REMATCH[3]}
         ((BASH_REMATCH[4] < min_y)) && min_y=${BASH_REMATCH[4]}
     done
     i=0
-    for spec in "$@"; do
-        [[ "$spec" =~ $monitor_pattern ]]
+    for geometry in "$@"; do
+        [[ "$geometry" =~ $monitor_pattern ]]
         if ! grep -Eq " ${BASH_REMATCH[1]}/[0-9]+x${BASH_REMATCH[2]}/[0-9]+\+$((BASH_REMATCH[3] - min_x))\+$((BASH_REMATCH[4] - min_y)) +DUMMY$i\$" <<<"$listed"; then
-            echo "multimon-display: DUMMY$i is not at $spec:" >&2
+            echo "multimon-display: DUMMY$i is not at $geometry:" >&2
             echo "$listed" >&2
             return 70
         fi
